@@ -1,0 +1,22 @@
+// A decoded picture in memory (RGBA8, rows top to bottom), shared between loaders and the renderer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;  // width * height * 4 bytes
+
+  bool valid() const {
+    return width > 0 && height > 0 && rgba.size() == static_cast<std::size_t>(width) * height * 4;
+  }
+};
+
+using ImagePtr = std::shared_ptr<const Image>;
+
+}  // namespace engine
