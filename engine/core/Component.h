@@ -1,0 +1,82 @@
+// Base of every behaviour attached to a scene object, with the lifecycle hooks the world calls
+// and the by-name calls (delayed, repeating, messages) that scenes and tweens rely on.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/core/Arg.h"
+#include "engine/core/Handle.h"
+#include "engine/core/Reflect.h"
+#include "engine/time/Routine.h"
+
+namespace engine {
+
+class Collider;
+class SceneObject;
+class Transform;
+class World;
+
+class Component : public Tracked {
+ public:
+  Component() = default;
+  ~Component() override;
+
+  SceneObject& object() const { return *object_; }
+  World& world() const;
+  Transform& transform() const;
+  const ClassInfo& classInfo() const { return *info_; }
+
+  bool enabled() const { return enabled_; }
+  void setEnabled(bool on);
+  bool isActiveAndEnabled() const;
+  bool started() const { return started_; }
+
+  // Calls a method of this component's table by name. False when it has none of that name.
+  bool call(std::string_view method, const Arg& arg = {});
+
+  // Delayed and repeating calls on scaled time; they outlive deactivation, not the component.
+  void invoke(std::string method, float seconds);
+  void invokeRepeating(std::string method, float firstDelay, float interval);
+  void cancelInvoke(std::string_view method);
+  void cancelInvoke();
+  bool isInvoking(std::string_view method) const;
+
+  // Timed routines: run at once up to their first wait; stop when the object goes inactive.
+  RoutineHandle startRoutine(Routine routine);
+  void stopRoutine(const RoutineHandle& handle);
+  void stopAllRoutines();
+
+  // Removes this component at the end of the frame.
+  void destroy();
+
+ protected:
+  virtual void awake() {}
+  virtual void onEnable() {}
+  virtual void start() {}
+  virtual void update() {}
+  virtual void lateUpdate() {}
+  virtual void onDisable() {}
+  virtual void onDestroy() {}
+  virtual void onTriggerEnter(Collider& /*other*/) {}
+  virtual void onAppPause(bool /*paused*/) {}
+
+ private:
+  friend class World;
+  friend class SceneObject;
+
+  SceneObject* object_ = nullptr;
+  const ClassInfo* info_ = nullptr;
+  bool enabled_ = true;
+  bool woken_ = false;
+  bool started_ = false;
+  bool pendingStart_ = false;
+  bool destroyQueued_ = false;
+  bool effectiveOn_ = false;  // enabled and in an active object: between onEnable and onDisable
+  std::size_t liveIndex_ = 0;
+  // Frame in whose every-frame pass this component became enabled; it waits for the next frame.
+  std::int64_t enabledDuringPassOf_ = -1;
+};
+
+}  // namespace engine

@@ -1,0 +1,382 @@
+// One table per component class: its fields (read from scene files, read back by tests) and
+// the methods that delayed calls, tweens, buttons and messages may call by name.
+#pragma once
+
+#include <functional>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Arg.h"
+#include "engine/core/Handle.h"
+
+namespace engine {
+
+using Json = nlohmann::json;
+
+class Component;
+class SceneObject;
+class World;
+
+// Something that can build a copy of a stored object description (a template of a scene file).
+class PrefabSource {
+ public:
+  virtual ~PrefabSource() = default;
+  // A detached copy with its fields set; the world attaches and activates it.
+  virtual std::unique_ptr<SceneObject> build(World& world) const = 0;
+  virtual std::string name() const = 0;
+};
+
+struct Prefab {
+  std::shared_ptr<const PrefabSource> source;
+  explicit operator bool() const { return source != nullptr; }
+};
+
+// What a field reader may ask of the loader: references, templates, and a place for errors.
+class FieldContext {
+ public:
+  virtual ~FieldContext() = default;
+  // Resolves "/Abs/Path", "rel/path", "../up" from the object holding the field.
+  virtual SceneObject* resolveObject(std::string_view path) = 0;
+  virtual std::optional<Prefab> resolvePrefab(std::string_view name) = 0;
+  // Reports a problem with the field being read; the loader adds file, object and field.
+  virtual void error(const std::string& message) = 0;
+  // Nested field names for messages ("Targets.ArrowCount").
+  void push(std::string name) { path_.push_back(std::move(name)); }
+  void pop() { path_.pop_back(); }
+  std::string fieldPath() const;
+
+ private:
+  std::vector<std::string> path_;
+};
+
+// Reads and writes one C++ type from/to JSON. Modules specialise it for their own types.
+template <class T, class Enable = void>
+struct Codec;
+
+struct FieldInfo {
+  std::string name;
+  std::function<void(Component&, const Json&, FieldContext&)> read;
+  std::function<Json(const Component&)> write;
+};
+
+struct MethodInfo {
+  std::string name;
+  ArgKind kind = ArgKind::None;
+  std::function<void(Component&, const Arg&)> call;
+};
+
+struct ClassInfo {
+  std::string name;
+  std::type_index type = typeid(void);
+  std::function<std::unique_ptr<Component>()> create;
+  std::vector<FieldInfo> fields;
+  std::vector<MethodInfo> methods;
+
+  const FieldInfo* field(std::string_view fieldName) const;
+  const MethodInfo* method(std::string_view methodName) const;
+};
+
+// Converts an argument to what a method takes; false when it cannot be converted.
+bool convertArg(const Arg& in, ArgKind want, Arg& out);
+
+class ClassBuilder {
+ public:
+  explicit ClassBuilder(ClassInfo& info) : info_(info) {}
+
+  template <class C, class M>
+  ClassBuilder& field(std::string name, M C::*member) {
+    info_.fields.push_back(
+        FieldInfo{name,
+                  [member, name](Component& c, const Json& j, FieldContext& ctx) {
+                    Codec<M>::read(static_cast<C&>(c).*member, j, ctx);
+                  },
+                  [member](const Component& c) {
+                    return Codec<M>::write(static_cast<const C&>(c).*member);
+                  }});
+    return *this;
+  }
+
+  template <class C>
+  ClassBuilder& method(std::string name, void (C::*fn)()) {
+    return add(std::move(name), ArgKind::None,
+               [fn](Component& c, const Arg&) { (static_cast<C&>(c).*fn)(); });
+  }
+  template <class C>
+  ClassBuilder& method(std::string name, void (C::*fn)(float)) {
+    return add(std::move(name), ArgKind::Float,
+               [fn](Component& c, const Arg& a) { (static_cast<C&>(c).*fn)(std::get<float>(a)); });
+  }
+  template <class C>
+  ClassBuilder& method(std::string name, void (C::*fn)(int)) {
+    return add(std::move(name), ArgKind::Int,
+               [fn](Component& c, const Arg& a) { (static_cast<C&>(c).*fn)(std::get<int>(a)); });
+  }
+  template <class C>
+  ClassBuilder& method(std::string name, void (C::*fn)(std::string)) {
+    return add(std::move(name), ArgKind::String, [fn](Component& c, const Arg& a) {
+      (static_cast<C&>(c).*fn)(std::get<std::string>(a));
+    });
+  }
+  template <class C>
+  ClassBuilder& method(std::string name, void (C::*fn)(const std::string&)) {
+    return add(std::move(name), ArgKind::String, [fn](Component& c, const Arg& a) {
+      (static_cast<C&>(c).*fn)(std::get<std::string>(a));
+    });
+  }
+  template <class C>
+  ClassBuilder& method(std::string name, void (C::*fn)(SceneObject*)) {
+    return add(std::move(name), ArgKind::Object, [fn](Component& c, const Arg& a) {
+      (static_cast<C&>(c).*fn)(std::get<SceneObject*>(a));
+    });
+  }
+  template <class C>
+  ClassBuilder& method(std::string name, void (C::*fn)(glm::vec2)) {
+    return add(std::move(name), ArgKind::Vec2, [fn](Component& c, const Arg& a) {
+      (static_cast<C&>(c).*fn)(std::get<glm::vec2>(a));
+    });
+  }
+  template <class C>
+  ClassBuilder& method(std::string name, void (C::*fn)(glm::vec3)) {
+    return add(std::move(name), ArgKind::Vec3, [fn](Component& c, const Arg& a) {
+      (static_cast<C&>(c).*fn)(std::get<glm::vec3>(a));
+    });
+  }
+
+ private:
+  ClassBuilder& add(std::string name, ArgKind kind, std::function<void(Component&, const Arg&)> fn);
+  ClassInfo& info_;
+};
+
+template <class T>
+concept Described = requires(ClassBuilder& b) {
+  T::describe(b);
+};
+
+// Every component class known by name, for scene files and validation.
+class ClassRegistry {
+ public:
+  static ClassRegistry& instance();
+
+  template <class T>
+  const ClassInfo& add(std::string name);
+  const ClassInfo* find(std::string_view name) const;
+  const ClassInfo* find(std::type_index type) const;
+  std::vector<std::string> names() const;
+
+ private:
+  std::unordered_map<std::string, std::unique_ptr<ClassInfo>> byName_;
+  std::unordered_map<std::type_index, ClassInfo*> byType_;
+};
+
+// The table of a class, built once from its describe() (and its bases', which it calls).
+template <class T>
+const ClassInfo& classOf() {
+  if (const ClassInfo* known = ClassRegistry::instance().find(typeid(T))) return *known;
+  static ClassInfo anonymous = [] {
+    ClassInfo info;
+    info.type = typeid(T);
+    info.name = "(unregistered)";
+    if constexpr (Described<T>) {
+      ClassBuilder b(info);
+      T::describe(b);
+    }
+    return info;
+  }();
+  return anonymous;
+}
+
+template <class T>
+const ClassInfo& ClassRegistry::add(std::string name) {
+  auto info = std::make_unique<ClassInfo>();
+  info->name = name;
+  info->type = typeid(T);
+  info->create = [] { return std::make_unique<T>(); };
+  if constexpr (Described<T>) {
+    ClassBuilder b(*info);
+    T::describe(b);
+  }
+  ClassInfo* raw = info.get();
+  byType_[info->type] = raw;
+  byName_[name] = std::move(info);
+  return *raw;
+}
+
+// ---- Codecs for the basic types ----
+
+namespace codec_detail {
+const char* jsonTypeName(const Json& j);
+}
+
+template <>
+struct Codec<bool> {
+  static void read(bool& v, const Json& j, FieldContext& ctx);
+  static Json write(bool v) { return v; }
+};
+template <>
+struct Codec<int> {
+  static void read(int& v, const Json& j, FieldContext& ctx);
+  static Json write(int v) { return v; }
+};
+template <>
+struct Codec<float> {
+  static void read(float& v, const Json& j, FieldContext& ctx);
+  static Json write(float v) { return v; }
+};
+template <>
+struct Codec<std::string> {
+  static void read(std::string& v, const Json& j, FieldContext& ctx);
+  static Json write(const std::string& v) { return v; }
+};
+template <>
+struct Codec<glm::vec2> {
+  static void read(glm::vec2& v, const Json& j, FieldContext& ctx);
+  static Json write(const glm::vec2& v) { return Json::array({v.x, v.y}); }
+};
+template <>
+struct Codec<glm::vec3> {
+  static void read(glm::vec3& v, const Json& j, FieldContext& ctx);
+  static Json write(const glm::vec3& v) { return Json::array({v.x, v.y, v.z}); }
+};
+// Colours: [r,g,b], [r,g,b,a] in 0..1, or "#rrggbb" / "#rrggbbaa".
+template <>
+struct Codec<glm::vec4> {
+  static void read(glm::vec4& v, const Json& j, FieldContext& ctx);
+  static Json write(const glm::vec4& v) { return Json::array({v.x, v.y, v.z, v.w}); }
+};
+template <>
+struct Codec<Prefab> {
+  static void read(Prefab& v, const Json& j, FieldContext& ctx);
+  static Json write(const Prefab& v);
+};
+template <>
+struct Codec<Ref<SceneObject>> {
+  static void read(Ref<SceneObject>& v, const Json& j, FieldContext& ctx);
+  static Json write(const Ref<SceneObject>& v);
+};
+
+namespace codec_detail {
+// Finds the first component of the wanted type on an object; defined in SceneObject.cpp.
+Component* componentOfType(SceneObject& object, std::type_index type);
+std::string pathOf(const SceneObject* object);
+bool isA(const Component& c, std::type_index type);
+}  // namespace codec_detail
+
+// A reference to a component: the path of its object; the first component of the type there.
+template <class T>
+struct Codec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
+  static void read(Ref<T>& v, const Json& j, FieldContext& ctx) {
+    if (j.is_null()) {
+      v = nullptr;
+      return;
+    }
+    if (!j.is_string()) {
+      ctx.error(std::string("expected a path, got ") + codec_detail::jsonTypeName(j));
+      return;
+    }
+    SceneObject* obj = ctx.resolveObject(j.get<std::string>());
+    if (!obj) {
+      ctx.error("no object at path \"" + j.get<std::string>() + "\"");
+      return;
+    }
+    T* found = findIn(*obj);
+    if (!found) {
+      ctx.error("object \"" + j.get<std::string>() + "\" has no " + classOf<T>().name);
+      return;
+    }
+    v = found;
+  }
+  static Json write(const Ref<T>& v);
+  static T* findIn(SceneObject& obj);
+};
+
+template <class T>
+struct Codec<std::vector<T>> {
+  static void read(std::vector<T>& v, const Json& j, FieldContext& ctx) {
+    if (!j.is_array()) {
+      ctx.error(std::string("expected a list, got ") + codec_detail::jsonTypeName(j));
+      return;
+    }
+    v.clear();
+    v.resize(j.size());
+    for (std::size_t i = 0; i < j.size(); ++i) {
+      ctx.push("[" + std::to_string(i) + "]");
+      Codec<T>::read(v[i], j[i], ctx);
+      ctx.pop();
+    }
+  }
+  static Json write(const std::vector<T>& v) {
+    Json out = Json::array();
+    for (const T& item : v) out.push_back(Codec<T>::write(item));
+    return out;
+  }
+};
+
+// Plain structs inside components (a level's objective): fields listed by a static describe().
+template <class S>
+class StructBuilder {
+ public:
+  template <class M>
+  StructBuilder& field(std::string name, M S::*member) {
+    fields.push_back(
+        {name,
+         [member](S& s, const Json& j, FieldContext& ctx) { Codec<M>::read(s.*member, j, ctx); },
+         [member](const S& s) { return Codec<M>::write(s.*member); }});
+    return *this;
+  }
+  struct Entry {
+    std::string name;
+    std::function<void(S&, const Json&, FieldContext&)> read;
+    std::function<Json(const S&)> write;
+  };
+  std::vector<Entry> fields;
+};
+
+template <class S>
+concept DescribedStruct = !std::is_base_of_v<Component, S> && requires(StructBuilder<S> & b) {
+  S::describe(b);
+};
+
+template <DescribedStruct S>
+struct Codec<S> {
+  static const StructBuilder<S>& table() {
+    static StructBuilder<S> b = [] {
+      StructBuilder<S> t;
+      S::describe(t);
+      return t;
+    }();
+    return b;
+  }
+  static void read(S& s, const Json& j, FieldContext& ctx) {
+    if (!j.is_object()) {
+      ctx.error(std::string("expected an object, got ") + codec_detail::jsonTypeName(j));
+      return;
+    }
+    for (const auto& [key, value] : j.items()) {
+      auto it = std::find_if(table().fields.begin(), table().fields.end(),
+                             [&](const auto& f) { return f.name == key; });
+      ctx.push(key);
+      if (it == table().fields.end())
+        ctx.error("unknown field");
+      else
+        it->read(s, value, ctx);
+      ctx.pop();
+    }
+  }
+  static Json write(const S& s) {
+    Json out = Json::object();
+    for (const auto& f : table().fields) out[f.name] = f.write(s);
+    return out;
+  }
+};
+
+}  // namespace engine
