@@ -112,10 +112,10 @@ bool Routine::await_suspend(std::coroutine_handle<P> outer) {
   return true;
 }
 
-// co_await wait(seconds): scaled time; a time scale of 0 holds it.
-struct wait {
+// co_await waitSeconds(s): scaled time; a time scale of 0 holds it.
+struct waitSeconds {
   float seconds;
-  explicit wait(float s) : seconds(s) {}
+  explicit waitSeconds(float s) : seconds(s) {}
   bool await_ready() const noexcept { return false; }
   template <class P>
   void await_suspend(std::coroutine_handle<P> h) {
