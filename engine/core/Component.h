@@ -65,6 +65,7 @@ class Component : public Tracked {
  private:
   friend class World;
   friend class SceneObject;
+  friend class PhysicsSystem;  // delivers trigger contacts
 
   SceneObject* object_ = nullptr;
   const ClassInfo* info_ = nullptr;
