@@ -253,6 +253,12 @@ struct Codec<glm::vec4> {
   static void read(glm::vec4& v, const Json& j, FieldContext& ctx);
   static Json write(const glm::vec4& v) { return Json::array({v.x, v.y, v.z, v.w}); }
 };
+// Raw JSON, for fields another module interprets (a mesh description).
+template <>
+struct Codec<Json> {
+  static void read(Json& v, const Json& j, FieldContext&) { v = j; }
+  static Json write(const Json& v) { return v; }
+};
 template <>
 struct Codec<Prefab> {
   static void read(Prefab& v, const Json& j, FieldContext& ctx);
