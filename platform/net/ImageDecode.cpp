@@ -1,0 +1,128 @@
+// Picture decoding with stb_image. The declared size is read from the header first, so a huge
+// picture is refused, with that reason, before any pixel memory is allocated.
+#include "platform/net/ImageDecode.h"
+
+#include <stb/stb_image.h>
+
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+namespace platform {
+namespace {
+
+bool isPng(std::string_view b) {
+  return b.size() >= 8 && b.substr(0, 8) == "\x89PNG\r\n\x1a\n";
+}
+bool isJpeg(std::string_view b) {
+  return b.size() >= 3 && b.substr(0, 3) == "\xff\xd8\xff";
+}
+
+struct Size {
+  int width = 0;
+  int height = 0;
+};
+
+unsigned byteAt(std::string_view b, std::size_t i) {
+  return static_cast<unsigned char>(b[i]);
+}
+unsigned be16(std::string_view b, std::size_t i) {
+  return byteAt(b, i) << 8 | byteAt(b, i + 1);
+}
+
+// stb_image's own header check folds "too large" into "unknown image type", so the size is
+// read here to give the real reason.
+std::optional<Size> pngSize(std::string_view b) {
+  if (b.size() < 24 || b.substr(12, 4) != "IHDR") return std::nullopt;
+  auto be32 = [&](std::size_t i) { return std::uint64_t{be16(b, i)} << 16 | be16(b, i + 2); };
+  const std::uint64_t w = be32(16), h = be32(20);
+  if (w > INT_MAX || h > INT_MAX) return Size{INT_MAX, INT_MAX};
+  return Size{static_cast<int>(w), static_cast<int>(h)};
+}
+
+std::optional<Size> jpegSize(std::string_view b) {
+  std::size_t pos = 2;
+  while (pos + 4 <= b.size()) {
+    if (byteAt(b, pos) != 0xFF) return std::nullopt;
+    const unsigned marker = byteAt(b, pos + 1);
+    pos += marker == 0xFF ? 1 : 2;  // fill bytes may pad a marker
+    if (marker == 0xFF || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;
+    if (marker == 0xD9 || marker == 0xDA) return std::nullopt;  // data before any frame header
+    const std::size_t length = be16(b, pos);
+    const bool frameHeader =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frameHeader) {
+      if (length < 7 || pos + 7 > b.size()) return std::nullopt;
+      return Size{static_cast<int>(be16(b, pos + 5)), static_cast<int>(be16(b, pos + 3))};
+    }
+    if (length < 2) return std::nullopt;
+    pos += length;
+  }
+  return std::nullopt;
+}
+
+struct StbFree {
+  void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
+};
+
+std::shared_ptr<engine::Image> makeErrorPicture() {
+  constexpr int kSize = 64;
+  constexpr int kSquare = 8;
+  auto image = std::make_shared<engine::Image>();
+  image->width = kSize;
+  image->height = kSize;
+  image->rgba.resize(static_cast<std::size_t>(kSize) * kSize * 4);
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const bool magenta = ((x / kSquare) + (y / kSquare)) % 2 == 0;
+      std::uint8_t* p = &image->rgba[(static_cast<std::size_t>(y) * kSize + x) * 4];
+      p[0] = magenta ? 255 : 0;
+      p[1] = 0;
+      p[2] = magenta ? 255 : 0;
+      p[3] = 255;
+    }
+  }
+  return image;
+}
+
+}  // namespace
+
+DecodedImage decodeImage(std::string_view bytes, const ImageLimits& limits) {
+  if (bytes.empty()) return {nullptr, "empty picture data"};
+  if (bytes.size() > limits.maxBytes || bytes.size() > static_cast<std::size_t>(INT_MAX))
+    return {nullptr, "picture data of " + std::to_string(bytes.size()) + " bytes is over the " +
+                         std::to_string(limits.maxBytes) + " byte limit"};
+  if (!isPng(bytes) && !isJpeg(bytes)) return {nullptr, "not a PNG or JPEG picture"};
+
+  const std::optional<Size> declared = isPng(bytes) ? pngSize(bytes) : jpegSize(bytes);
+  if (!declared || declared->width <= 0 || declared->height <= 0)
+    return {nullptr, "corrupt picture: no size in its header"};
+  if (declared->width > limits.maxSide || declared->height > limits.maxSide)
+    return {nullptr, "picture of " + std::to_string(declared->width) + "x" +
+                         std::to_string(declared->height) + " is over the " +
+                         std::to_string(limits.maxSide) + "x" + std::to_string(limits.maxSide) +
+                         " limit"};
+
+  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+  const int length = static_cast<int>(bytes.size());
+  int width = 0, height = 0, channels = 0;
+
+  std::unique_ptr<stbi_uc, StbFree> pixels(
+      stbi_load_from_memory(data, length, &width, &height, &channels, 4));
+  if (!pixels) return {nullptr, std::string("corrupt picture: ") + stbi_failure_reason()};
+
+  auto image = std::make_shared<engine::Image>();
+  image->width = width;
+  image->height = height;
+  image->rgba.assign(pixels.get(), pixels.get() + static_cast<std::size_t>(width) * height * 4);
+  return {std::move(image), {}};
+}
+
+engine::ImagePtr errorPicture() {
+  // Immutable once built, so sharing one copy across threads is safe.
+  static const engine::ImagePtr picture = makeErrorPicture();
+  return picture;
+}
+
+}  // namespace platform

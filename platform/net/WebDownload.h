@@ -1,0 +1,116 @@
+// Asynchronous HTTP(S) GET on a worker thread, with results handed back on the main thread.
+// The main loop calls pump() once per frame; callers poll their request or get a callback.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+struct DownloadLimits {
+  std::chrono::milliseconds connectTimeout{10'000};
+  std::chrono::milliseconds totalTimeout{30'000};
+  std::size_t maxBytes = 8 * 1024 * 1024;
+  int maxRedirects = 3;
+};
+
+class WebDownloader;
+
+// The caller's view of one GET. Only the main thread touches it, and only pump() changes it.
+// Dropping the last reference cancels the transfer.
+class WebRequest {
+ public:
+  using Callback = std::function<void(const WebRequest&)>;
+
+  const std::string& url() const { return url_; }
+  bool done() const { return done_; }
+  // Done, delivered with a 2xx status and every worker step passed.
+  bool ok() const { return ok_; }
+  // HTTP status of the last response; 0 when none came.
+  long status() const { return status_; }
+  const std::string& body() const { return body_; }
+  // Why it failed, readable by a person; empty when ok.
+  const std::string& error() const { return error_; }
+
+ private:
+  friend class WebDownloader;
+  struct Key {};
+
+ public:
+  WebRequest(Key, std::string url, Callback onDone)
+      : url_(std::move(url)), onDone_(std::move(onDone)) {}
+
+ private:
+  std::string url_;
+  Callback onDone_;
+  bool done_ = false;
+  bool ok_ = false;
+  long status_ = 0;
+  std::string body_;
+  std::string error_;
+};
+
+using WebRequestPtr = std::shared_ptr<WebRequest>;
+
+class WebDownloader {
+ public:
+  // Runs on the worker once a body has arrived with a good status, so costly work (decoding)
+  // stays off the frame loop. Returns an error text to fail the request, or an empty string.
+  using WorkerStep = std::function<std::string(const std::string& body)>;
+
+  explicit WebDownloader(DownloadLimits limits = {});
+  // Cancels whatever is in flight and joins the worker; pending callbacks never run.
+  ~WebDownloader();
+  WebDownloader(const WebDownloader&) = delete;
+  WebDownloader& operator=(const WebDownloader&) = delete;
+
+  // Starts a GET. Only http:// and https:// addresses are fetched, redirects included.
+  WebRequestPtr get(std::string url, WebRequest::Callback onDone = {}, WorkerStep step = {});
+
+  // Main thread, once per frame: completes finished requests and runs their callbacks.
+  void pump();
+  // Some finished request waits for the next pump().
+  bool hasResults() const;
+
+  const DownloadLimits& limits() const { return limits_; }
+
+ private:
+  struct Job {
+    std::weak_ptr<WebRequest> request;
+    std::string url;
+    WorkerStep step;
+  };
+  struct Outcome {
+    std::weak_ptr<WebRequest> request;
+    bool ok = false;
+    long status = 0;
+    std::string body;
+    std::string error;
+  };
+  struct Worker;
+  struct Transfer;
+
+  void run();
+  void start(Job job);
+  Outcome conclude(Transfer& transfer, int curlCode);
+  void finished(Outcome outcome);
+
+  DownloadLimits limits_;
+  mutable std::mutex mutex_;
+  std::vector<Job> queued_;
+  std::vector<Outcome> ready_;
+  std::unique_ptr<Worker> worker_;
+  std::thread thread_;
+};
+
+// The address with its query, fragment and any user:password removed, fit for a log line.
+std::string urlForLog(std::string_view url);
+
+}  // namespace platform
