@@ -29,7 +29,10 @@ const char* argKindName(ArgKind k) {
 }
 }  // namespace
 
-Component::~Component() = default;
+Component::~Component() {
+  // Components of a tree that never joined the world (a refused scene) are dropped here.
+  if (object_) object_->world().forgetComponent(*this);
+}
 
 World& Component::world() const {
   return object_->world();

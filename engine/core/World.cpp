@@ -49,6 +49,22 @@ SceneObject* World::adoptRoot(std::unique_ptr<SceneObject> root) {
   return raw;
 }
 
+std::vector<SceneObject*> World::adoptRoots(std::vector<std::unique_ptr<SceneObject>> roots) {
+  std::vector<Ref<SceneObject>> added;
+  for (auto& r : roots) {
+    r->isRootInWorld_ = true;
+    r->parent_ = nullptr;
+    added.emplace_back(r.get());
+    roots_.push_back(std::move(r));
+  }
+  std::vector<SceneObject*> out;
+  for (auto& a : added) {
+    if (SceneObject* o = a.get(); o && o->activeInHierarchy()) activateTree(*o);
+    out.push_back(a.get());
+  }
+  return out;
+}
+
 SceneObject* World::instantiate(const Prefab& prefab, SceneObject* parent) {
   if (!prefab.source) {
     log::error("instantiate: no template given");

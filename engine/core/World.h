@@ -46,6 +46,8 @@ class World {
   // A detached tree built elsewhere (the scene loader); adopting it activates it.
   std::unique_ptr<SceneObject> makeDetached(std::string name);
   SceneObject* adoptRoot(std::unique_ptr<SceneObject> root);
+  // Adds several roots, then activates them, so each one's wake can find the others.
+  std::vector<SceneObject*> adoptRoots(std::vector<std::unique_ptr<SceneObject>> roots);
   SceneObject* instantiate(const Prefab& prefab, SceneObject* parent = nullptr);
   SceneObject* instantiate(const Prefab& prefab, const glm::vec3& position,
                            const glm::quat& rotation, SceneObject* parent = nullptr);
@@ -129,6 +131,7 @@ class World {
   void enableComponent(Component& c);
   void disableComponent(Component& c);
   void componentAttached(Component& c);
+  void forgetComponent(Component& c);
 
  private:
   friend class SceneObject;
@@ -140,7 +143,6 @@ class World {
   void resume(const std::shared_ptr<RoutineState>& s);
   void destroyNow(SceneObject& o);
   void destroyComponentNow(Component& c);
-  void forgetComponent(Component& c);
   void callOnDestroy(SceneObject& o);
 
   Time time_;

@@ -1,0 +1,578 @@
+// Scene file reading: parse, expand templates and overrides, build objects, then set fields
+// (references resolve once every object of the file exists).
+#include "engine/scene/SceneFile.h"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "engine/core/World.h"
+#include "engine/log/Log.h"
+#include "engine/view/MeshRenderer.h"
+
+namespace engine {
+
+std::string LoadError::toString() const {
+  std::string out = file;
+  if (!objectPath.empty()) out += ": " + objectPath;
+  if (!field.empty()) out += ": " + field;
+  return out + ": " + message;
+}
+
+// ---------------------------------------------------------------- documents
+
+namespace {
+
+constexpr int kMaxIncludeDepth = 8;
+constexpr int kMaxTemplateDepth = 32;
+
+std::string cleanParseMessage(const std::string& what) {
+  // "[json.exception.parse_error.101] parse error at line 3, column 5: ..." -> from "line".
+  const auto at = what.find("at line");
+  return at == std::string::npos ? what : what.substr(at + 3);
+}
+
+bool readText(const std::filesystem::path& file, std::string& out, std::string& problem) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    problem = "cannot open the file";
+    return false;
+  }
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  out = ss.str();
+  return true;
+}
+
+void parseInto(const std::string& text, const std::string& fileName,
+               const std::filesystem::path& baseDir, std::vector<LoadError>& errors,
+               std::vector<std::pair<std::string, Json>>& templates, Json* objects, int depth);
+
+void includeFile(const std::filesystem::path& path, const std::string& from,
+                 std::vector<LoadError>& errors,
+                 std::vector<std::pair<std::string, Json>>& templates, int depth) {
+  if (depth > kMaxIncludeDepth) {
+    errors.push_back({from, "", "include", "includes nest too deep (does a file include itself?)"});
+    return;
+  }
+  std::string text, problem;
+  if (!readText(path, text, problem)) {
+    errors.push_back({from, "", "include", problem + ": " + path.string()});
+    return;
+  }
+  parseInto(text, path.string(), path.parent_path(), errors, templates, nullptr, depth + 1);
+}
+
+void parseInto(const std::string& text, const std::string& fileName,
+               const std::filesystem::path& baseDir, std::vector<LoadError>& errors,
+               std::vector<std::pair<std::string, Json>>& templates, Json* objects, int depth) {
+  Json root;
+  try {
+    root = Json::parse(text, nullptr, true, true);
+  } catch (const Json::parse_error& e) {
+    errors.push_back({fileName, "", "", "not valid JSON: " + cleanParseMessage(e.what())});
+    return;
+  }
+  if (!root.is_object()) {
+    errors.push_back({fileName, "", "", "a scene file must be a JSON object"});
+    return;
+  }
+  for (const auto& [key, value] : root.items()) {
+    if (key == "include") {
+      if (!value.is_array()) {
+        errors.push_back({fileName, "", "include", "expected a list of file names"});
+        continue;
+      }
+      for (const auto& inc : value) {
+        if (!inc.is_string()) {
+          errors.push_back({fileName, "", "include", "expected a file name, got " + inc.dump()});
+          continue;
+        }
+        includeFile(baseDir / inc.get<std::string>(), fileName, errors, templates, depth);
+      }
+    } else if (key == "templates") {
+      if (!value.is_object()) {
+        errors.push_back({fileName, "", "templates", "expected an object of named templates"});
+        continue;
+      }
+      for (const auto& [name, spec] : value.items()) {
+        // A file's own template replaces an included one of the same name.
+        std::erase_if(templates, [&](const auto& t) { return t.first == name; });
+        templates.emplace_back(name, spec);
+      }
+    } else if (key == "objects" && objects) {
+      if (!value.is_array())
+        errors.push_back({fileName, "", "objects", "expected a list of objects"});
+      else
+        *objects = value;
+    } else if (key == "comment") {
+      // Free text for the file's authors.
+    } else {
+      errors.push_back({fileName, "", key, "unknown top-level key"});
+    }
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<SceneDocument> SceneDocument::parse(const std::string& text, std::string fileName,
+                                                    std::vector<LoadError>& errors,
+                                                    const std::filesystem::path& baseDir) {
+  auto doc = std::make_shared<SceneDocument>();
+  doc->fileName_ = std::move(fileName);
+  parseInto(text, doc->fileName_, baseDir, errors, doc->templates_, &doc->objects_, 0);
+  return doc;
+}
+
+std::shared_ptr<SceneDocument> SceneDocument::read(const std::filesystem::path& file,
+                                                   std::vector<LoadError>& errors) {
+  std::string text, problem;
+  if (!readText(file, text, problem)) {
+    errors.push_back({file.string(), "", "", problem});
+    return nullptr;
+  }
+  return parse(text, file.string(), errors, file.parent_path());
+}
+
+const Json* SceneDocument::findTemplate(const std::string& name) const {
+  for (const auto& [n, spec] : templates_)
+    if (n == name) return &spec;
+  return nullptr;
+}
+
+std::vector<std::string> SceneDocument::templateNames() const {
+  std::vector<std::string> out;
+  for (const auto& t : templates_) out.push_back(t.first);
+  return out;
+}
+
+// ---------------------------------------------------------------- expansion
+
+namespace {
+
+const std::set<std::string> kObjectKeys = {
+    "name", "tag",      "active", "position", "rotation", "scale",   "components", "children",
+    "use",  "override", "keep",   "mesh",     "color",    "texture", "comment"};
+const std::set<std::string> kOverridableProps = {"name",  "tag",  "active", "position", "rotation",
+                                                 "scale", "mesh", "color",  "texture"};
+
+class Expander {
+ public:
+  Expander(const SceneDocument& doc, std::vector<LoadError>& errors) : doc_(doc), errors_(errors) {}
+
+  Json expand(const Json& spec, const std::string& parentPath, int depth) {
+    if (!spec.is_object()) {
+      error(parentPath + "/?", "", "an object entry must be a JSON object, got " + spec.dump());
+      return nullptr;
+    }
+    Json out;
+    const std::string guessPath =
+        parentPath + "/" +
+        (spec.contains("name") && spec["name"].is_string() ? spec["name"].get<std::string>()
+                                                           : std::string("?"));
+    if (spec.contains("use")) {
+      const Json& use = spec["use"];
+      const Json* tmpl = use.is_string() ? doc_.findTemplate(use.get<std::string>()) : nullptr;
+      if (!tmpl) {
+        error(guessPath, "use", "no template named " + use.dump());
+        return nullptr;
+      }
+      if (depth >= kMaxTemplateDepth) {
+        error(guessPath, "use", "templates nest too deep (does a template use itself?)");
+        return nullptr;
+      }
+      out = expand(*tmpl, parentPath, depth + 1);
+      if (out.is_null()) return nullptr;
+    } else {
+      out = Json::object();
+    }
+    if (!out.contains("components")) out["components"] = Json::array();
+    if (!out.contains("children")) out["children"] = Json::array();
+
+    for (const auto& [key, value] : spec.items()) {
+      if (!kObjectKeys.count(key)) {
+        error(guessPath, key, "unknown key");
+        continue;
+      }
+      if (key == "use" || key == "override" || key == "comment") continue;
+      if (key == "components") {
+        if (!value.is_array()) {
+          error(guessPath, key, "expected a list of components");
+          continue;
+        }
+        for (const auto& c : value) out["components"].push_back(c);
+      } else if (key == "children") {
+        if (!value.is_array()) {
+          error(guessPath, key, "expected a list of objects");
+          continue;
+        }
+        for (const auto& c : value) {
+          Json child = expand(c, guessPath, depth);
+          if (!child.is_null()) out["children"].push_back(std::move(child));
+        }
+      } else {
+        out[key] = value;
+      }
+    }
+    if (!out.contains("name") || !out["name"].is_string() ||
+        out["name"].get<std::string>().empty()) {
+      error(guessPath, "name", "an object needs a name");
+      return nullptr;
+    }
+    if (spec.contains("override")) {
+      if (!spec["override"].is_object())
+        error(guessPath, "override", "expected an object of \"path/Component.field\": value");
+      else
+        for (const auto& [key, value] : spec["override"].items())
+          applyOverride(out, key, value, guessPath);
+    }
+    return out;
+  }
+
+ private:
+  void applyOverride(Json& root, const std::string& key, const Json& value,
+                     const std::string& where) {
+    const auto lastSlash = key.rfind('/');
+    const std::string objPart = lastSlash == std::string::npos ? "" : key.substr(0, lastSlash);
+    const std::string last = lastSlash == std::string::npos ? key : key.substr(lastSlash + 1);
+    const auto dot = last.find('.');
+    const std::string head = dot == std::string::npos ? last : last.substr(0, dot);
+    const std::string fieldPath = dot == std::string::npos ? "" : last.substr(dot + 1);
+
+    Json* node = &root;
+    std::stringstream segs(objPart);
+    for (std::string seg; std::getline(segs, seg, '/');) {
+      if (seg.empty()) continue;
+      node = findChild(*node, seg);
+      if (!node) {
+        error(where, "override \"" + key + "\"", "no child named \"" + seg + "\"");
+        return;
+      }
+    }
+    if (fieldPath.empty()) {
+      // "active" alone: a property of the object the path leads to.
+      if (!kOverridableProps.count(head)) {
+        error(where, "override \"" + key + "\"", "\"" + head + "\" is not an object property");
+        return;
+      }
+      (*node)[head] = value;
+      return;
+    }
+    if (Json* child = findChild(*node, head)) {
+      if (!kOverridableProps.count(fieldPath)) {
+        error(where, "override \"" + key + "\"", "\"" + fieldPath + "\" is not an object property");
+        return;
+      }
+      (*child)[fieldPath] = value;
+      return;
+    }
+    for (auto& comp : (*node)["components"]) {
+      if (!comp.is_object() || comp.value("type", "") != head) continue;
+      Json* target = &comp;
+      std::stringstream parts(fieldPath);
+      std::vector<std::string> names;
+      for (std::string p; std::getline(parts, p, '.');) names.push_back(p);
+      for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+        Json& next = (*target)[names[i]];
+        if (next.is_null()) next = Json::object();
+        if (!next.is_object()) {
+          error(where, "override \"" + key + "\"", "\"" + names[i] + "\" is not an object");
+          return;
+        }
+        target = &next;
+      }
+      (*target)[names.back()] = value;
+      return;
+    }
+    error(where, "override \"" + key + "\"", "no child or component named \"" + head + "\"");
+  }
+
+  static Json* findChild(Json& node, const std::string& name) {
+    if (!node.contains("children")) return nullptr;
+    for (auto& c : node["children"])
+      if (c.is_object() && c.value("name", "") == name) return &c;
+    return nullptr;
+  }
+
+  void error(const std::string& path, const std::string& field, const std::string& message) {
+    errors_.push_back({doc_.fileName(), path, field, message});
+  }
+
+  const SceneDocument& doc_;
+  std::vector<LoadError>& errors_;
+};
+
+// ---------------------------------------------------------------- building
+
+struct PendingField {
+  Ref<Component> component;
+  SceneObject* holder;
+  std::string key;
+  Json value;
+  std::string objectPath;
+};
+
+class Ctx : public FieldContext {
+ public:
+  Ctx(World& world, const std::shared_ptr<SceneDocument>& doc,
+      const std::vector<std::unique_ptr<SceneObject>>& newRoots, std::vector<LoadError>& errors)
+      : world_(world), doc_(doc), newRoots_(newRoots), errors_(errors) {}
+
+  void at(SceneObject* holder, std::string objectPath, std::string fieldBase) {
+    holder_ = holder;
+    objectPath_ = std::move(objectPath);
+    fieldBase_ = std::move(fieldBase);
+  }
+
+  SceneObject* resolveObject(std::string_view path) override {
+    if (path.empty()) return nullptr;
+    if (path.front() == '/') {
+      std::string_view p = path.substr(1);
+      const auto slash = p.find('/');
+      const std::string_view first = p.substr(0, slash);
+      for (const auto& r : newRoots_) {
+        if (r->name() != first) continue;
+        if (slash == std::string_view::npos) return r.get();
+        if (SceneObject* f = r->find(p.substr(slash + 1))) return f;
+      }
+      return world_.find(path);
+    }
+    return holder_ ? holder_->find(path) : nullptr;
+  }
+
+  std::optional<Prefab> resolvePrefab(std::string_view name) override {
+    if (!doc_ || !doc_->findTemplate(std::string(name))) return std::nullopt;
+    return prefabFromTemplate(doc_, std::string(name));
+  }
+
+  void error(const std::string& message) override {
+    std::string field = fieldBase_;
+    const std::string nested = fieldPath();
+    if (!nested.empty()) field += (nested.front() == '[' ? "" : ".") + nested;
+    errors_.push_back({doc_ ? doc_->fileName() : "", objectPath_, field, message});
+  }
+
+ private:
+  World& world_;
+  std::shared_ptr<SceneDocument> doc_;
+  const std::vector<std::unique_ptr<SceneObject>>& newRoots_;
+  std::vector<LoadError>& errors_;
+  SceneObject* holder_ = nullptr;
+  std::string objectPath_;
+  std::string fieldBase_;
+};
+
+class Builder {
+ public:
+  Builder(World& world, const std::shared_ptr<SceneDocument>& doc, std::vector<LoadError>& errors)
+      : world_(world), doc_(doc), errors_(errors) {}
+
+  std::unique_ptr<SceneObject> buildRoot(const Json& spec, bool* keep) {
+    auto root = world_.makeDetached(spec["name"].get<std::string>());
+    if (keep) *keep = spec.value("keep", false);
+    fill(*root, spec, "/" + root->name());
+    return root;
+  }
+
+  void setFields(const std::vector<std::unique_ptr<SceneObject>>& roots) {
+    Ctx ctx(world_, doc_, roots, errors_);
+    for (auto& p : pending_) {
+      Component* c = p.component.get();
+      if (!c) continue;
+      const ClassInfo& info = c->classInfo();
+      const FieldInfo* f = info.field(p.key);
+      ctx.at(p.holder, p.objectPath, info.name + "." + p.key);
+      if (!f) {
+        ctx.error(info.name + " has no field \"" + p.key + "\"");
+        continue;
+      }
+      f->read(*c, p.value, ctx);
+    }
+  }
+
+ private:
+  void fill(SceneObject& obj, const Json& spec, const std::string& path) {
+    FieldReader r{*this, path};
+    if (spec.contains("tag")) r.text(spec["tag"], "tag", [&](std::string t) { obj.setTag(t); });
+    if (spec.contains("active")) {
+      if (spec["active"].is_boolean())
+        obj.setActive(spec["active"].get<bool>());
+      else
+        error(path, "active", "expected true or false");
+    }
+    if (spec.contains("position"))
+      r.vec3(spec["position"], "position",
+             [&](glm::vec3 v) { obj.transform().setLocalPosition(v); });
+    if (spec.contains("rotation"))
+      r.vec3(spec["rotation"], "rotation",
+             [&](glm::vec3 v) { obj.transform().setLocalEulerAngles(v); });
+    if (spec.contains("scale")) {
+      if (spec["scale"].is_number())
+        obj.transform().setLocalScale(glm::vec3(spec["scale"].get<float>()));
+      else
+        r.vec3(spec["scale"], "scale", [&](glm::vec3 v) { obj.transform().setLocalScale(v); });
+    }
+    if (spec.contains("keep") && !spec["keep"].is_boolean())
+      error(path, "keep", "expected true or false");
+
+    if (spec.contains("mesh") || spec.contains("color") || spec.contains("texture")) {
+      auto* mr = obj.addComponent<MeshRenderer>();
+      for (const char* k : {"mesh", "color", "texture"})
+        if (spec.contains(k)) pending_.push_back({mr, &obj, k, spec[k], path});
+    }
+    for (const auto& c : spec["components"]) addComponent(obj, c, path);
+    for (const auto& childSpec : spec["children"]) {
+      SceneObject* child = world_.createObject(childSpec["name"].get<std::string>(), &obj);
+      fill(*child, childSpec, path + "/" + child->name());
+    }
+  }
+
+  void addComponent(SceneObject& obj, const Json& spec, const std::string& path) {
+    if (!spec.is_object() || !spec.contains("type") || !spec["type"].is_string()) {
+      error(path, "components", "each component needs a \"type\", got " + spec.dump());
+      return;
+    }
+    const std::string type = spec["type"].get<std::string>();
+    const ClassInfo* info = ClassRegistry::instance().find(type);
+    if (!info || !info->create) {
+      error(path, type, "unknown component type \"" + type + "\"");
+      return;
+    }
+    Component* c = obj.addComponent(info->create(), *info);
+    for (const auto& [key, value] : spec.items()) {
+      if (key == "type" || key == "comment") continue;
+      if (key == "enabled") {
+        if (value.is_boolean())
+          c->setEnabled(value.get<bool>());
+        else
+          error(path, type + ".enabled", "expected true or false");
+        continue;
+      }
+      pending_.push_back({c, &obj, key, value, path});
+    }
+  }
+
+  struct FieldReader {
+    Builder& b;
+    const std::string& path;
+    template <class F>
+    void text(const Json& j, const char* field, F&& set) {
+      if (j.is_string())
+        set(j.get<std::string>());
+      else
+        b.error(path, field, "expected a text");
+    }
+    template <class F>
+    void vec3(const Json& j, const char* field, F&& set) {
+      if (j.is_array() && j.size() == 3 && j[0].is_number() && j[1].is_number() && j[2].is_number())
+        set(glm::vec3(j[0].get<float>(), j[1].get<float>(), j[2].get<float>()));
+      else
+        b.error(path, field, "expected a list of 3 numbers, got " + j.dump());
+    }
+  };
+
+  void error(const std::string& path, const std::string& field, const std::string& message) {
+    errors_.push_back({doc_->fileName(), path, field, message});
+  }
+
+  World& world_;
+  std::shared_ptr<SceneDocument> doc_;
+  std::vector<LoadError>& errors_;
+  std::vector<PendingField> pending_;
+};
+
+class TemplatePrefab : public PrefabSource {
+ public:
+  TemplatePrefab(std::shared_ptr<SceneDocument> doc, std::string name)
+      : doc_(std::move(doc)), name_(std::move(name)) {}
+
+  std::string name() const override { return name_; }
+
+  std::unique_ptr<SceneObject> build(World& world) const override {
+    std::vector<LoadError> errors;
+    if (expanded_.is_null()) {
+      const Json* spec = doc_->findTemplate(name_);
+      if (!spec) {
+        log::error(doc_->fileName() + ": no template named \"" + name_ + "\"");
+        return nullptr;
+      }
+      Expander ex(*doc_, errors);
+      expanded_ = ex.expand(*spec, "", 0);
+    }
+    std::vector<std::unique_ptr<SceneObject>> roots;
+    if (errors.empty() && !expanded_.is_null()) {
+      Builder b(world, doc_, errors);
+      roots.push_back(b.buildRoot(expanded_, nullptr));
+      b.setFields(roots);
+    }
+    if (!errors.empty() || roots.empty()) {
+      for (const auto& e : errors) log::error(e.toString());
+      log::error("template \"" + name_ + "\" could not be made");
+      expanded_ = nullptr;
+      return nullptr;
+    }
+    return std::move(roots.front());
+  }
+
+ private:
+  std::shared_ptr<SceneDocument> doc_;
+  std::string name_;
+  mutable Json expanded_;  // expanded once, reused for every copy
+};
+
+}  // namespace
+
+Prefab prefabFromTemplate(const std::shared_ptr<SceneDocument>& doc, const std::string& name) {
+  return Prefab{std::make_shared<TemplatePrefab>(doc, name)};
+}
+
+BuiltScene buildScene(World& world, const std::shared_ptr<SceneDocument>& doc) {
+  BuiltScene out;
+  if (!doc) return out;
+  Expander ex(*doc, out.errors);
+  std::vector<Json> specs;
+  for (const auto& spec : doc->objects()) {
+    Json e = ex.expand(spec, "", 0);
+    if (!e.is_null()) specs.push_back(std::move(e));
+  }
+  if (!out.errors.empty()) return out;
+  Builder b(world, doc, out.errors);
+  for (const auto& spec : specs) {
+    bool keep = false;
+    out.roots.push_back(b.buildRoot(spec, &keep));
+    out.keep.push_back(keep);
+  }
+  b.setFields(out.roots);
+  if (!out.errors.empty()) {
+    out.roots.clear();
+    out.keep.clear();
+  }
+  return out;
+}
+
+std::vector<LoadError> validateSceneFile(const std::filesystem::path& file) {
+  std::vector<LoadError> errors;
+  auto doc = SceneDocument::read(file, errors);
+  if (!doc || !errors.empty()) return errors;
+  World scratch;
+  BuiltScene built = buildScene(scratch, doc);
+  errors = std::move(built.errors);
+  // Templates are made at run time; check each one now so a broken one cannot wait for a shot.
+  for (const auto& name : doc->templateNames()) {
+    const Json* spec = doc->findTemplate(name);
+    std::vector<LoadError> own;
+    Expander ex(*doc, own);
+    Json expanded = ex.expand(*spec, "@" + name, 0);
+    if (own.empty() && !expanded.is_null()) {
+      std::vector<std::unique_ptr<SceneObject>> roots;
+      Builder b(scratch, doc, own);
+      roots.push_back(b.buildRoot(expanded, nullptr));
+      b.setFields(roots);
+    }
+    for (auto& e : own) e.objectPath = "template " + name + ": " + e.objectPath;
+    errors.insert(errors.end(), own.begin(), own.end());
+  }
+  return errors;
+}
+
+}  // namespace engine

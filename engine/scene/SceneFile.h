@@ -1,0 +1,63 @@
+// Scene files: JSON descriptions of object trees with templates, turned into scene objects.
+// A file is checked whole before anything of it joins the world; every problem names the file,
+// the object path and the field.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Reflect.h"
+#include "engine/core/SceneObject.h"
+
+namespace engine {
+
+struct LoadError {
+  std::string file;
+  std::string objectPath;  // "/Levels/L1/Rules", or empty for file-level problems
+  std::string field;       // "GameManager.Targets.ArrowCount", or empty
+  std::string message;
+  std::string toString() const;
+};
+
+// A parsed file: its templates (own and included) and its object list, not yet built.
+class SceneDocument {
+ public:
+  // Reads and parses a file and the template files it includes; problems go to errors.
+  static std::shared_ptr<SceneDocument> read(const std::filesystem::path& file,
+                                             std::vector<LoadError>& errors);
+  static std::shared_ptr<SceneDocument> parse(const std::string& text, std::string fileName,
+                                              std::vector<LoadError>& errors,
+                                              const std::filesystem::path& baseDir = {});
+
+  const std::string& fileName() const { return fileName_; }
+  const Json* findTemplate(const std::string& name) const;
+  const Json& objects() const { return objects_; }
+  std::vector<std::string> templateNames() const;
+
+ private:
+  std::string fileName_;
+  Json objects_ = Json::array();
+  // Template name -> spec, in the order they were met.
+  std::vector<std::pair<std::string, Json>> templates_;
+};
+
+struct BuiltScene {
+  std::vector<std::unique_ptr<SceneObject>> roots;  // detached, fields set, not yet awake
+  std::vector<bool> keep;                           // per root: survives scene changes
+  std::vector<LoadError> errors;
+  bool ok() const { return errors.empty(); }
+};
+
+// Builds every object of a document (detached). Nothing is kept when there are errors.
+BuiltScene buildScene(World& world, const std::shared_ptr<SceneDocument>& doc);
+
+// A prefab made from a document's template.
+Prefab prefabFromTemplate(const std::shared_ptr<SceneDocument>& doc, const std::string& name);
+
+// Reads, builds and reports every problem of a scene file, without touching any world.
+std::vector<LoadError> validateSceneFile(const std::filesystem::path& file);
+
+}  // namespace engine
