@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -26,8 +27,15 @@ class WebDownloader;
 // The caller's view of one GET. Only the main thread touches it, and only pump() changes it.
 // Dropping the last reference cancels the transfer.
 class WebRequest {
+ private:
+  friend class WebDownloader;
+  struct Key {};  // only the downloader makes requests
+
  public:
   using Callback = std::function<void(const WebRequest&)>;
+
+  WebRequest(Key, std::string url, Callback onDone)
+      : url_(std::move(url)), onDone_(std::move(onDone)) {}
 
   const std::string& url() const { return url_; }
   bool done() const { return done_; }
@@ -38,14 +46,6 @@ class WebRequest {
   const std::string& body() const { return body_; }
   // Why it failed, readable by a person; empty when ok.
   const std::string& error() const { return error_; }
-
- private:
-  friend class WebDownloader;
-  struct Key {};
-
- public:
-  WebRequest(Key, std::string url, Callback onDone)
-      : url_(std::move(url)), onDone_(std::move(onDone)) {}
 
  private:
   std::string url_;
