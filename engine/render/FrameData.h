@@ -1,0 +1,84 @@
+// Everything one frame draws: camera, light, fog, the 3D mesh draws and the 2D UI draws.
+// The engine fills it each frame; the renderer only reads it.
+#pragma once
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/render/Image.h"
+#include "engine/render/MeshLibrary.h"
+
+namespace engine::render {
+
+// Looks along rotation*(0,0,1) with rotation*(0,1,0) up; x is right on screen.
+struct Camera {
+  glm::vec3 position{0.0f};
+  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  float fovY = 60.0f;  // vertical, degrees
+  float nearPlane = 0.1f;
+  float farPlane = 1000.0f;
+  glm::vec4 clearColor{0.55f, 0.75f, 0.95f, 1.0f};  // the sky
+};
+
+struct Light {
+  glm::vec3 direction{0.35f, -1.0f, 0.45f};  // the way the light travels (sun to ground)
+  glm::vec3 color{0.8f, 0.78f, 0.72f};
+  glm::vec3 ambient{0.38f, 0.4f, 0.45f};
+};
+
+// Linear in distance from the camera: none before `start`, all fog colour from `end` on.
+struct Fog {
+  bool enabled = false;
+  glm::vec3 color{0.7f, 0.8f, 0.9f};
+  float start = 40.0f;
+  float end = 200.0f;
+};
+
+struct MeshDraw {
+  MeshId mesh = MeshId::None;
+  glm::mat4 world{1.0f};
+  glm::vec4 color{1.0f};  // alpha below 1 draws see-through, alpha 0 not at all
+  ImagePtr texture;       // multiplied with the colour; null for a plain colour
+};
+
+// Canvas pixels on the 1280x720 reference, origin at the bottom-left.
+struct Rect {
+  float x = 0, y = 0, width = 0, height = 0;
+};
+
+struct UiImage {
+  Rect rect;
+  glm::vec4 color{1.0f};
+  ImagePtr sprite;    // null: a plain colour rectangle
+  float fill = 1.0f;  // 0..1 of the width shown from the left (a loading bar)
+};
+
+enum class TextAlign { Left, Center, Right };
+enum class TextVAlign { Top, Middle, Bottom };
+
+struct UiText {
+  Rect rect;
+  std::string text;        // UTF-8; '\n' breaks lines
+  float fontSize = 24.0f;  // canvas pixels per em
+  glm::vec4 color{0.0f, 0.0f, 0.0f, 1.0f};
+  TextAlign align = TextAlign::Left;
+  TextVAlign valign = TextVAlign::Middle;
+  bool bold = false;
+  bool wrap = true;  // break long lines at spaces to fit the rect's width
+};
+
+using UiDraw = std::variant<UiImage, UiText>;
+
+struct FrameData {
+  Camera camera;
+  Light light;
+  Fog fog;
+  std::vector<MeshDraw> meshes;
+  std::vector<UiDraw> ui;  // drawn in order, over the 3D view
+};
+
+}  // namespace engine::render
