@@ -1,0 +1,625 @@
+// The tween pool: creation, per-frame advance, callbacks by name, and the handles' operations.
+#include "engine/tween/TweenSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+#include <limits>
+#include <numbers>
+
+#include "engine/core/SceneObject.h"
+#include "engine/log/Log.h"
+
+namespace engine::tween {
+
+namespace {
+// Frame deltas are floats summed in doubles; this absorbs the rounding of 30 x (1/60) vs 0.5.
+constexpr double kTimeSlack = 1e-6;
+// Swings of a rotation punch over its duration.
+constexpr float kPunchSwings = 5.0f;
+constexpr float kInfinite = std::numeric_limits<float>::infinity();
+
+float wrap180(float deg) {
+  float w = std::fmod(deg + 180.0f, 360.0f);
+  if (w < 0) w += 360.0f;
+  return w - 180.0f;
+}
+
+int axisCount(Axes a) {
+  return ((a & X) ? 1 : 0) + ((a & Y) ? 1 : 0) + ((a & Z) ? 1 : 0);
+}
+
+glm::vec3 withAxes(glm::vec3 base, const glm::vec3& v, Axes axes) {
+  for (int i = 0; i < 3; ++i)
+    if (axes & (1 << i)) base[i] = v[i];
+  return base;
+}
+
+float linearEase(float t) {
+  return t;
+}
+
+// Pitch and yaw (degrees, roll 0) that turn +z toward the direction.
+glm::vec3 eulerFacing(const glm::vec3& dir) {
+  const glm::vec3 d = glm::normalize(dir);
+  const float pitch = glm::degrees(std::asin(std::clamp(-d.y, -1.0f, 1.0f)));
+  const float yaw = glm::degrees(std::atan2(d.x, d.z));
+  return {pitch, yaw, 0.0f};
+}
+}  // namespace
+
+// ---------- creation ----------
+
+Tween TweenSystem::create(SceneObject* target, Property property, Axes axes, const glm::vec3& to,
+                          float duration) {
+  if (!target) {
+    log::warning("tween: no object to tween, ignored");
+    return {};
+  }
+  if (!(duration >= 0.0f)) {
+    log::warning("tween on \"" + target->path() + "\": negative duration, using 0");
+    duration = 0.0f;
+  }
+  std::uint32_t index;
+  if (!free_.empty()) {
+    index = free_.back();
+    free_.pop_back();
+  } else {
+    index = static_cast<std::uint32_t>(slots_.size());
+    slots_.emplace_back();
+  }
+  Slot& s = slots_[index];
+  const std::uint32_t generation = s.generation;
+  s = Slot{};
+  s.generation = generation;
+  s.live = true;
+  s.target = target;
+  s.hasTarget = true;
+  s.property = property;
+  s.axes = axes;
+  s.end = to;
+  s.duration = duration;
+  s.ease = outExpo;
+  s.bornInPass = inPass_ ? pass_ : 0;
+  return Tween(Ref<TweenSystem>(this), index, generation);
+}
+
+Tween TweenSystem::createValue(SceneObject* target, float from, float to, float duration) {
+  if (!(duration >= 0.0f)) {
+    log::warning("value tween: negative duration, using 0");
+    duration = 0.0f;
+  }
+  std::uint32_t index;
+  if (!free_.empty()) {
+    index = free_.back();
+    free_.pop_back();
+  } else {
+    index = static_cast<std::uint32_t>(slots_.size());
+    slots_.emplace_back();
+  }
+  Slot& s = slots_[index];
+  const std::uint32_t generation = s.generation;
+  s = Slot{};
+  s.generation = generation;
+  s.live = true;
+  s.target = target;
+  s.hasTarget = target != nullptr;
+  s.property = Property::Value;
+  s.axes = X;
+  s.start = glm::vec3(from);
+  s.end = glm::vec3(to);
+  s.current = s.start;
+  s.duration = duration;
+  s.ease = outExpo;
+  s.started = true;
+  s.bornInPass = inPass_ ? pass_ : 0;
+  return Tween(Ref<TweenSystem>(this), index, generation);
+}
+
+void TweenSystem::release(std::uint32_t index) {
+  Slot& s = slots_[index];
+  s.live = false;
+  s.target.reset();
+  ++s.generation;
+  free_.push_back(index);
+}
+
+TweenSystem::Slot* TweenSystem::find(const Tween& t) {
+  if (t.system_.get() != this || t.index_ >= slots_.size()) return nullptr;
+  Slot& s = slots_[t.index_];
+  return s.live && s.generation == t.generation_ ? &s : nullptr;
+}
+
+const TweenSystem::Slot* TweenSystem::find(const Tween& t) const {
+  return const_cast<TweenSystem*>(this)->find(t);
+}
+
+std::int32_t TweenSystem::intern(std::string method) {
+  auto it = nameIndex_.find(method);
+  if (it != nameIndex_.end()) return it->second;
+  const auto index = static_cast<std::int32_t>(names_.size());
+  names_.push_back(method);
+  nameIndex_.emplace(std::move(method), index);
+  return index;
+}
+
+// ---------- reading and writing the driven property ----------
+
+glm::vec3 TweenSystem::localEuler(SceneObject& o) {
+  auto it = hints_.find(&o);
+  const glm::quat& q = o.transform().localRotation();
+  if (it != hints_.end() && it->second.object.get() == &o && it->second.written == q)
+    return it->second.euler;
+  return o.transform().localEulerAngles();
+}
+
+void TweenSystem::setLocalEuler(SceneObject& o, const glm::vec3& euler) {
+  o.transform().setLocalEulerAngles(euler);
+  EulerHint& h = hints_[&o];
+  h.object = &o;
+  h.written = o.transform().localRotation();
+  h.euler = euler;
+  if (hints_.size() >= pruneHintsAt_) {
+    std::erase_if(hints_, [](const auto& kv) {
+      const SceneObject* obj = kv.second.object.get();
+      return obj != kv.first || obj->transform().localRotation() != kv.second.written;
+    });
+    pruneHintsAt_ = 2 * hints_.size() + 64;
+  }
+}
+
+glm::vec3 TweenSystem::read(const Slot& s, SceneObject& o) {
+  switch (s.property) {
+    case Property::Position:
+      return o.transform().position();
+    case Property::LocalPosition:
+      return o.transform().localPosition();
+    case Property::LocalEuler:
+      return localEuler(o);
+    case Property::LocalScale:
+      return o.transform().localScale();
+    case Property::Value:
+    case Property::Punch:
+      break;
+  }
+  return s.current;
+}
+
+void TweenSystem::write(Slot& s, SceneObject& o, const glm::vec3& v) {
+  Transform& tr = o.transform();
+  switch (s.property) {
+    case Property::Position:
+      tr.setPosition(withAxes(tr.position(), v, s.axes));
+      break;
+    case Property::LocalPosition:
+      tr.setLocalPosition(withAxes(tr.localPosition(), v, s.axes));
+      break;
+    case Property::LocalEuler:
+      setLocalEuler(o, withAxes(localEuler(o), v, s.axes));
+      break;
+    case Property::LocalScale:
+      tr.setLocalScale(withAxes(tr.localScale(), v, s.axes));
+      break;
+    case Property::Value:
+      break;
+    case Property::Punch:
+      tr.setLocalRotation(s.base * quatFromEuler(v));
+      break;
+  }
+}
+
+// ---------- set-up through the handle ----------
+
+void TweenSystem::setFrom(const Tween& t) {
+  Slot* s = find(t);
+  if (!s) return;
+  if (s->property == Property::Value || s->property == Property::Punch) {
+    log::warning("tween: from() applies to position, rotation and scale tweens only, ignored");
+    return;
+  }
+  if (s->started) {
+    log::warning("tween: from() after the tween has started, ignored");
+    return;
+  }
+  SceneObject* o = s->target.get();
+  if (!o) return;
+  const glm::vec3 original = read(*s, *o);
+  s->start = s->end;
+  s->end = original;
+  if (s->property == Property::LocalEuler)
+    for (int i = 0; i < 3; ++i) s->end[i] = s->start[i] + wrap180(original[i] - s->start[i]);
+  s->started = true;
+  s->current = s->start;
+  write(*s, *o, s->start);
+}
+
+void TweenSystem::setDelay(const Tween& t, float seconds) {
+  Slot* s = find(t);
+  if (!s) return;
+  if (!(seconds >= 0.0f)) {
+    log::warning("tween: negative delay, using 0");
+    seconds = 0.0f;
+  }
+  s->delayLeft = seconds;
+}
+
+void TweenSystem::setEase(const Tween& t, EaseFn fn) {
+  if (Slot* s = find(t)) s->ease = fn ? fn : outExpo;
+}
+
+void TweenSystem::setPingPong(const Tween& t) {
+  if (Slot* s = find(t)) s->pingPong = true;
+}
+
+void TweenSystem::setOnUpdate(const Tween& t, std::string method) {
+  if (Slot* s = find(t)) s->onUpdate = method.empty() ? -1 : intern(std::move(method));
+}
+
+void TweenSystem::setOnComplete(const Tween& t, std::string method) {
+  if (Slot* s = find(t)) s->onComplete = method.empty() ? -1 : intern(std::move(method));
+}
+
+void TweenSystem::stop(const Tween& t) {
+  if (find(t)) release(t.index_);
+}
+
+void TweenSystem::setPaused(const Tween& t, bool paused) {
+  if (Slot* s = find(t)) s->paused = paused;
+}
+
+bool TweenSystem::paused(const Tween& t) const {
+  const Slot* s = find(t);
+  return s && s->paused;
+}
+
+float TweenSystem::value(const Tween& t) const {
+  const Slot* s = find(t);
+  return s ? s->current.x : 0.0f;
+}
+
+// ---------- the object's tweens at once ----------
+
+void TweenSystem::stopAll(const SceneObject& target) {
+  for (std::uint32_t i = 0; i < slots_.size(); ++i)
+    if (slots_[i].live && slots_[i].target.get() == &target) release(i);
+  for (std::uint32_t i = 0; i < paths_.size(); ++i)
+    if (paths_[i].live && paths_[i].target.get() == &target) releasePath(i);
+}
+
+void TweenSystem::pauseAll(const SceneObject& target) {
+  for (Slot& s : slots_)
+    if (s.live && s.target.get() == &target) s.paused = true;
+  for (PathSlot& p : paths_)
+    if (p.live && p.target.get() == &target) p.paused = true;
+}
+
+void TweenSystem::resumeAll(const SceneObject& target) {
+  for (Slot& s : slots_)
+    if (s.live && s.target.get() == &target) s.paused = false;
+  // A path tween that was never played waits for its own play(): resuming must not start it.
+  for (PathSlot& p : paths_)
+    if (p.live && p.started && p.target.get() == &target) p.paused = false;
+}
+
+// ---------- the frame ----------
+
+void TweenSystem::update(World& world) {
+  advance(world.time().deltaTime);
+}
+
+void TweenSystem::advance(float seconds) {
+  ++pass_;
+  inPass_ = true;
+  advanceTweens(seconds);
+  advancePaths(seconds);
+  inPass_ = false;
+}
+
+void TweenSystem::advanceTweens(double dt) {
+  // Callbacks may create or stop tweens and grow the pool: index, never hold a slot across them.
+  const std::size_t n = slots_.size();
+  for (std::uint32_t i = 0; i < n; ++i) {
+    Slot& s = slots_[i];
+    if (!s.live) continue;
+    SceneObject* o = s.target.get();
+    if (s.hasTarget && !o) {
+      release(i);  // its object was destroyed: end without a word
+      continue;
+    }
+    if (s.paused || s.bornInPass == pass_) continue;
+    double step = dt;
+    if (s.delayLeft > 0) {
+      s.delayLeft -= step;
+      if (s.delayLeft > 0) continue;
+      step = -s.delayLeft;
+      s.delayLeft = 0;
+    }
+    if (!s.started) {
+      s.started = true;
+      if (s.property == Property::Punch) {
+        s.base = o->transform().localRotation();
+      } else {
+        s.start = read(s, *o);
+        if (s.property == Property::LocalEuler)
+          for (int a = 0; a < 3; ++a) s.end[a] = s.start[a] + wrap180(s.end[a] - s.start[a]);
+      }
+    }
+    s.elapsed += step;
+
+    bool done = false;
+    float t = 1.0f;
+    if (s.pingPong) {
+      if (s.duration > 0) {
+        const double cycle = std::fmod(s.elapsed, 2.0 * s.duration) / s.duration;
+        t = static_cast<float>(cycle <= 1.0 ? cycle : 2.0 - cycle);
+      }
+    } else {
+      done = s.elapsed + kTimeSlack >= s.duration;
+      if (!done) t = static_cast<float>(s.elapsed / s.duration);
+    }
+    const float eased = (done && s.property != Property::Punch) ? 1.0f : s.ease(t);
+
+    if (s.property == Property::Punch) {
+      const float fade = done ? 0.0f : 1.0f - eased;
+      const float swing = std::sin(2.0f * std::numbers::pi_v<float> * kPunchSwings * t);
+      s.current = s.end * (fade * swing);
+    } else {
+      s.current = done ? s.end : s.start + (s.end - s.start) * eased;
+    }
+    if (o) write(s, *o, s.current);
+
+    const std::int32_t onUpdate = s.onUpdate;
+    const std::int32_t onComplete = s.onComplete;
+    Arg arg;
+    if (s.property == Property::Value)
+      arg = s.current.x;
+    else if (axisCount(s.axes) == 1)
+      arg = s.current[(s.axes & X) ? 0 : (s.axes & Y) ? 1 : 2];
+    else
+      arg = s.current;
+    if (done) release(i);
+    if (o && onUpdate >= 0) o->sendMessage(names_[onUpdate], arg);
+    if (o && done && onComplete >= 0) o->sendMessage(names_[onComplete]);
+  }
+}
+
+// ---------- path tweens ----------
+
+PathTween TweenSystem::createPath(SceneObject& target, PathSpec spec) {
+  if (spec.points.size() < 2)
+    log::warning("path tween on \"" + target.path() + "\": " + std::to_string(spec.points.size()) +
+                 " point(s); it needs two to move and will stand still");
+  if (spec.timing == Timing::Speed && !(spec.amount > 0.0f))
+    log::warning("path tween on \"" + target.path() + "\": speed " + std::to_string(spec.amount) +
+                 " is not above 0; it will not move");
+  if (spec.timing == Timing::Duration && !(spec.amount >= 0.0f)) {
+    log::warning("path tween on \"" + target.path() + "\": negative duration, using 0");
+    spec.amount = 0.0f;
+  }
+  std::uint32_t index;
+  if (!freePaths_.empty()) {
+    index = freePaths_.back();
+    freePaths_.pop_back();
+  } else {
+    index = static_cast<std::uint32_t>(paths_.size());
+    paths_.emplace_back();
+  }
+  PathSlot& s = paths_[index];
+  const std::uint32_t generation = s.generation;
+  s = PathSlot{};
+  s.generation = generation;
+  s.live = true;
+  s.target = &target;
+  s.path = Path(std::move(spec.points), spec.shape, spec.closed);
+  s.spec = std::move(spec);
+  s.spec.points.clear();
+  if (s.spec.timing == Timing::Speed || !s.spec.ease) s.spec.ease = linearEase;
+  s.spec.lookAhead = std::clamp(s.spec.lookAhead, 0.0f, 1.0f);
+  // Until the first run, playing runs the whole path.
+  s.runFrom = 0.0f;
+  s.runTo = s.path.length();
+  s.runDuration = runLength(s, s.runFrom, s.runTo);
+  return PathTween(Ref<TweenSystem>(this), index, generation);
+}
+
+void TweenSystem::releasePath(std::uint32_t index) {
+  PathSlot& s = paths_[index];
+  s.live = false;
+  s.target.reset();
+  s.path = Path();
+  ++s.generation;
+  freePaths_.push_back(index);
+}
+
+TweenSystem::PathSlot* TweenSystem::find(const PathTween& p) {
+  if (p.system_.get() != this || p.index_ >= paths_.size()) return nullptr;
+  PathSlot& s = paths_[p.index_];
+  if (!s.live || s.generation != p.generation_) return nullptr;
+  if (!s.target) {
+    releasePath(p.index_);
+    return nullptr;
+  }
+  return &s;
+}
+
+const TweenSystem::PathSlot* TweenSystem::find(const PathTween& p) const {
+  if (p.system_.get() != this || p.index_ >= paths_.size()) return nullptr;
+  const PathSlot& s = paths_[p.index_];
+  return s.live && s.generation == p.generation_ && s.target ? &s : nullptr;
+}
+
+double TweenSystem::runLength(const PathSlot& s, float from, float to) const {
+  const double span = std::abs(static_cast<double>(to) - from);
+  if (s.spec.timing == Timing::Speed)
+    return s.spec.amount > 0.0f ? span / s.spec.amount : static_cast<double>(kInfinite);
+  const double total = s.path.length();
+  return total > 0 ? s.spec.amount * span / total : 0.0;
+}
+
+float TweenSystem::waypointDistance(const PathSlot& s, int waypoint, bool isEnd) const {
+  const int n = static_cast<int>(s.path.points().size());
+  if (waypoint == -1) return isEnd ? s.path.length() : 0.0f;
+  if (waypoint == n && s.path.closed()) return s.path.length();
+  if (waypoint < 0 || waypoint >= n) {
+    const int clamped = std::clamp(waypoint, 0, std::max(n - 1, 0));
+    log::warning("path tween on \"" + s.target->path() + "\": waypoint " +
+                 std::to_string(waypoint) + " is out of range, using " + std::to_string(clamped));
+    waypoint = clamped;
+  }
+  return s.path.distanceOf(static_cast<std::size_t>(waypoint));
+}
+
+void TweenSystem::place(PathSlot& s) {
+  if (s.started) return;
+  s.started = true;
+  if (!s.spec.relative || s.path.points().empty()) return;
+  const Transform& tr = s.target->transform();
+  const glm::vec3 here = s.spec.local ? tr.localPosition() : tr.position();
+  s.offset = here - s.path.points().front();
+}
+
+void TweenSystem::applyPath(PathSlot& s) {
+  SceneObject& o = *s.target;
+  Transform& tr = o.transform();
+  const Path& path = s.path;
+  const glm::vec3 pos = path.at(s.playhead) + s.offset;
+  const glm::vec3 was = s.spec.local ? tr.localPosition() : tr.position();
+  const glm::vec3 next = withAxes(was, pos, static_cast<Axes>(kXYZ & ~s.spec.lockPosition));
+  if (s.spec.local)
+    tr.setLocalPosition(next);
+  else
+    tr.setPosition(next);
+
+  if (!s.spec.orient || path.length() <= 0.0f) return;
+  const float total = path.length();
+  const float sign = s.runTo >= s.runFrom ? 1.0f : -1.0f;
+  const auto ahead = [&](float d) {
+    float at = s.playhead + sign * d;
+    if (path.closed()) {
+      at = std::fmod(at, total);
+      if (at < 0) at += total;
+    }
+    return path.at(at) + s.offset;
+  };
+  glm::vec3 dir(0.0f);
+  if (s.spec.lookAhead > 0.0f) dir = ahead(s.spec.lookAhead * total) - pos;
+  if (glm::length(dir) < 1e-5f) {
+    // Face the way of travel; at an open end look back along the last stretch instead.
+    const float step = std::max(total * 1e-3f, 1e-3f);
+    dir = ahead(step) - pos;
+    if (glm::length(dir) < 1e-6f) dir = pos - ahead(-step);
+  }
+  if (glm::length(dir) < 1e-6f) return;
+  const glm::vec3 facing = eulerFacing(dir);
+  if (s.spec.local) {
+    setLocalEuler(o, withAxes(facing, localEuler(o), s.spec.lockRotation));
+  } else {
+    const glm::vec3 now = s.spec.lockRotation ? eulerFromQuat(tr.rotation()) : glm::vec3(0.0f);
+    tr.setRotation(quatFromEuler(withAxes(facing, now, s.spec.lockRotation)));
+  }
+}
+
+void TweenSystem::startRun(PathSlot& s) {
+  s.runElapsed = 0;
+  s.runDone = false;
+  s.playhead = s.runFrom;
+  s.bornInPass = inPass_ ? pass_ : 0;
+  if (s.runDuration <= 0) {
+    s.playhead = s.runTo;
+    s.runDone = true;
+  }
+  applyPath(s);
+}
+
+void TweenSystem::advancePaths(double dt) {
+  for (std::uint32_t i = 0; i < paths_.size(); ++i) {
+    PathSlot& s = paths_[i];
+    if (!s.live) continue;
+    if (!s.target) {
+      releasePath(i);
+      continue;
+    }
+    if (s.paused || s.runDone || s.bornInPass == pass_) continue;
+    if (std::isinf(s.runDuration)) continue;
+    s.runElapsed += dt * s.timeScale;
+    const bool done = s.runElapsed + kTimeSlack >= s.runDuration;
+    if (done) {
+      s.playhead = s.runTo;
+      s.runDone = true;
+    } else {
+      const float eased = s.spec.ease(static_cast<float>(s.runElapsed / s.runDuration));
+      s.playhead = s.runFrom + (s.runTo - s.runFrom) * eased;
+    }
+    applyPath(s);
+  }
+}
+
+bool TweenSystem::finished(const PathTween& p) const {
+  const PathSlot* s = find(p);
+  return !s || s->runDone;
+}
+
+bool TweenSystem::finished(const PathRun& r) const {
+  if (r.system_.get() != this || r.index_ >= paths_.size()) return true;
+  const PathSlot& s = paths_[r.index_];
+  if (!s.live || s.generation != r.generation_ || !s.target) return true;
+  return s.runId != r.run_ || s.runDone;
+}
+
+void TweenSystem::play(const PathTween& p) {
+  PathSlot* s = find(p);
+  if (!s) return;
+  const bool first = !s->started;
+  place(*s);
+  s->paused = false;
+  if (first) startRun(*s);
+}
+
+void TweenSystem::pause(const PathTween& p) {
+  if (PathSlot* s = find(p)) s->paused = true;
+}
+
+void TweenSystem::kill(const PathTween& p) {
+  if (find(p)) releasePath(p.index_);
+}
+
+bool TweenSystem::isPaused(const PathTween& p) const {
+  const PathSlot* s = find(p);
+  return s && s->paused;
+}
+
+void TweenSystem::setTimeScale(const PathTween& p, float scale) {
+  PathSlot* s = find(p);
+  if (!s) return;
+  if (!(scale >= 0.0f)) {
+    log::warning("path tween on \"" + s->target->path() + "\": time scale " +
+                 std::to_string(scale) + " is below 0, using 0");
+    scale = 0.0f;
+  }
+  s->timeScale = scale;
+}
+
+float TweenSystem::timeScale(const PathTween& p) const {
+  const PathSlot* s = find(p);
+  return s ? s->timeScale : 1.0f;
+}
+
+PathRun TweenSystem::run(const PathTween& p, int from, int to) {
+  PathSlot* s = find(p);
+  if (!s) return {};
+  place(*s);
+  s->runFrom = waypointDistance(*s, from, false);
+  s->runTo = waypointDistance(*s, to, true);
+  s->runDuration = runLength(*s, s->runFrom, s->runTo);
+  s->paused = false;
+  ++s->runId;
+  startRun(*s);
+  return PathRun(Ref<TweenSystem>(this), p.index_, p.generation_, s->runId);
+}
+
+double TweenSystem::duration(const PathTween& p) const {
+  const PathSlot* s = find(p);
+  return s ? runLength(*s, 0.0f, s->path.length()) : 0.0;
+}
+
+}  // namespace engine::tween

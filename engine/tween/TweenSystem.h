@@ -1,0 +1,157 @@
+// The per-world pool of tweens and path tweens, advanced once a frame on scaled time. Handles
+// (Tween, PathTween) index into it; a slot's generation tells a live tween from a reused slot.
+#pragma once
+
+#include <cstdint>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/World.h"
+#include "engine/tween/PathTween.h"
+#include "engine/tween/Tween.h"
+
+namespace engine::tween {
+
+enum class Property : std::uint8_t {
+  Position,
+  LocalPosition,
+  LocalEuler,
+  LocalScale,
+  Value,
+  Punch
+};
+
+class TweenSystem : public System, public Tracked {
+ public:
+  explicit TweenSystem(World&) {}
+
+  void update(World& world) override;
+  // Advances every tween by scaled seconds (update() passes the frame's scaled delta).
+  void advance(float seconds);
+
+  Tween create(SceneObject* target, Property property, Axes axes, const glm::vec3& to,
+               float duration);
+  Tween createValue(SceneObject* target, float from, float to, float duration);
+  PathTween createPath(SceneObject& target, PathSpec spec);
+
+  void stopAll(const SceneObject& target);
+  void pauseAll(const SceneObject& target);
+  void resumeAll(const SceneObject& target);
+
+  std::size_t tweenCount() const { return slots_.size() - free_.size(); }
+  std::size_t pathCount() const { return paths_.size() - freePaths_.size(); }
+
+  // ---- used by the handles ----
+  void setFrom(const Tween& t);
+  void setDelay(const Tween& t, float seconds);
+  void setEase(const Tween& t, EaseFn fn);
+  void setPingPong(const Tween& t);
+  void setOnUpdate(const Tween& t, std::string method);
+  void setOnComplete(const Tween& t, std::string method);
+  bool finished(const Tween& t) const { return find(t) == nullptr; }
+  void stop(const Tween& t);
+  void setPaused(const Tween& t, bool paused);
+  bool paused(const Tween& t) const;
+  float value(const Tween& t) const;
+
+  bool alive(const PathTween& p) const { return find(p) != nullptr; }
+  bool finished(const PathTween& p) const;
+  bool finished(const PathRun& r) const;
+  void play(const PathTween& p);
+  void pause(const PathTween& p);
+  void kill(const PathTween& p);
+  bool isPaused(const PathTween& p) const;
+  void setTimeScale(const PathTween& p, float scale);
+  float timeScale(const PathTween& p) const;
+  PathRun run(const PathTween& p, int from, int to);
+  double duration(const PathTween& p) const;
+
+ private:
+  struct Slot {
+    Ref<SceneObject> target;
+    double elapsed = 0;
+    double delayLeft = 0;
+    float duration = 0;
+    glm::vec3 start{0.0f};
+    glm::vec3 end{0.0f};  // the "to" value until the tween starts, then where it ends
+    glm::vec3 current{0.0f};
+    glm::quat base{1.0f, 0.0f, 0.0f, 0.0f};  // punch only
+    EaseFn ease = nullptr;
+    std::uint64_t bornInPass = 0;
+    std::int32_t onUpdate = -1;
+    std::int32_t onComplete = -1;
+    std::uint32_t generation = 0;
+    Property property = Property::Value;
+    Axes axes = 0;
+    bool live = false;
+    bool hasTarget = false;
+    bool started = false;  // start value captured
+    bool pingPong = false;
+    bool paused = false;
+  };
+
+  struct PathSlot {
+    Ref<SceneObject> target;
+    Path path;
+    PathSpec spec;  // points moved into path
+    glm::vec3 offset{0.0f};
+    double runElapsed = 0;
+    double runDuration = 0;
+    float runFrom = 0, runTo = 0;
+    float playhead = 0;
+    std::uint64_t bornInPass = 0;
+    std::uint32_t generation = 0;
+    std::uint32_t runId = 0;
+    float timeScale = 1.0f;
+    bool live = false;
+    bool started = false;  // played or run at least once
+    bool paused = true;
+    bool runDone = false;
+  };
+
+  struct EulerHint {
+    Ref<SceneObject> object;
+    glm::quat written;
+    glm::vec3 euler;
+  };
+
+  Slot* find(const Tween& t);
+  const Slot* find(const Tween& t) const;
+  PathSlot* find(const PathTween& p);
+  const PathSlot* find(const PathTween& p) const;
+  void release(std::uint32_t index);
+  void releasePath(std::uint32_t index);
+
+  glm::vec3 read(const Slot& s, SceneObject& o);
+  void write(Slot& s, SceneObject& o, const glm::vec3& v);
+  glm::vec3 localEuler(SceneObject& o);
+  void setLocalEuler(SceneObject& o, const glm::vec3& euler);
+  std::int32_t intern(std::string method);
+
+  void advanceTweens(double dt);
+  void advancePaths(double dt);
+  void startRun(PathSlot& s);
+  void place(PathSlot& s);
+  void applyPath(PathSlot& s);
+  double runLength(const PathSlot& s, float from, float to) const;
+  float waypointDistance(const PathSlot& s, int waypoint, bool isEnd) const;
+
+  std::vector<Slot> slots_;
+  std::vector<std::uint32_t> free_;
+  std::vector<PathSlot> paths_;
+  std::vector<std::uint32_t> freePaths_;
+  std::vector<std::string> names_;
+  std::unordered_map<std::string, std::int32_t> nameIndex_;
+  // Euler angles a tween last wrote, so a chain of rotation tweens keeps reading back the angles
+  // it wrote rather than another decomposition of the same rotation (x past 90 degrees).
+  std::unordered_map<const SceneObject*, EulerHint> hints_;
+  std::size_t pruneHintsAt_ = 64;
+  std::uint64_t pass_ = 1;
+  bool inPass_ = false;
+};
+
+}  // namespace engine::tween
