@@ -1,0 +1,9 @@
+// Makes the UI components known to scene files by name.
+#pragma once
+
+namespace engine::ui {
+
+// Canvas, RectBox, Text, Image, Button, InputField. Safe to call more than once.
+void registerUiClasses();
+
+}  // namespace engine::ui

@@ -1,0 +1,268 @@
+// The UI system: layout walk, pointer clicks, keyboard routing, hit tests and the draw list.
+#include "engine/ui/UiSystem.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "engine/log/Log.h"
+#include "engine/render/Canvas.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Text.h"
+
+namespace engine::ui {
+
+namespace {
+
+struct AlignPair {
+  render::TextAlign h;
+  render::TextVAlign v;
+};
+
+constexpr std::array<AlignPair, 9> kAlignPairs{{
+    {render::TextAlign::Left, render::TextVAlign::Top},
+    {render::TextAlign::Center, render::TextVAlign::Top},
+    {render::TextAlign::Right, render::TextVAlign::Top},
+    {render::TextAlign::Left, render::TextVAlign::Middle},
+    {render::TextAlign::Center, render::TextVAlign::Middle},
+    {render::TextAlign::Right, render::TextVAlign::Middle},
+    {render::TextAlign::Left, render::TextVAlign::Bottom},
+    {render::TextAlign::Center, render::TextVAlign::Bottom},
+    {render::TextAlign::Right, render::TextVAlign::Bottom},
+}};
+
+bool takesTaps(const SceneObject& o) {
+  for (std::size_t i = 0; i < o.componentCount(); ++i) {
+    const Component* c = o.component(i);
+    if (!c->enabled()) continue;
+    if (dynamic_cast<const Clickable*>(c)) return true;
+    if (auto* img = dynamic_cast<const Image*>(c); img && img->hitTarget) return true;
+    if (auto* txt = dynamic_cast<const Text*>(c); txt && txt->hitTarget) return true;
+  }
+  return false;
+}
+
+Clickable* enabledClickable(const SceneObject& o) {
+  for (Clickable* c : o.getComponents<Clickable>())
+    if (c->enabled()) return c;
+  return nullptr;
+}
+
+float clampFill(float f) {
+  return f >= 0.0f ? std::min(f, 1.0f) : 0.0f;
+}  // NaN reads as empty
+
+}  // namespace
+
+// The pointer is made first when it is missing, so its beginFrame runs before ours and a
+// release is clicked in the frame it is seen, not the next.
+UiSystem::UiSystem(World& world) : world_(world), pointer_(world.system<Pointer>()) {
+  screen_ = pointer_.screenSize();
+}
+
+// ---------- screen ----------
+
+void UiSystem::setScreenSize(glm::vec2 pixels) {
+  if (!(pixels.x > 0.0f && pixels.y > 0.0f)) {
+    log::warning("UI: screen size " + std::to_string(pixels.x) + " x " + std::to_string(pixels.y) +
+                 " ignored; it must be positive");
+    return;
+  }
+  screen_ = pixels;
+  pointer_.setScreenSize(pixels);
+  walk();
+}
+
+// ---------- pointer and clicks ----------
+
+void UiSystem::beginFrame(World&) {
+  if (pointer_.screenSize() != screen_) screen_ = pointer_.screenSize();
+  const std::vector<Node> nodes = walk();
+  const glm::vec2 at = pointer_.position();
+
+  if (pointer_.down()) {
+    const Hit hit = hitIn(nodes, at);
+    pressed_ = hit.target;
+    // Pressing anywhere but the focused field ends typing into it.
+    if (focused_ && focused_.get() != hit.target) focus(nullptr);
+  }
+  if (pointer_.up()) {
+    Clickable* pressed = pressed_.get();
+    pressed_.reset();
+    pressedOver_ = false;
+    // Looked up again: a press that ends over another element, or after its own element went
+    // away or was made non-interactable, is no click.
+    if (pressed && hitIn(nodes, at).target == pressed) pressed->clicked(*this);
+  } else if (pressed_) {
+    pressedOver_ = pointer_.held() && hitIn(nodes, at).target == pressed_.get();
+  }
+}
+
+// ---------- keyboard ----------
+
+InputField* UiSystem::focused() const {
+  InputField* f = focused_.get();
+  return f && f->interactable && f->isActiveAndEnabled() ? f : nullptr;
+}
+
+void UiSystem::focus(InputField* field) {
+  focused_ = field;
+}
+
+void UiSystem::typeText(std::string_view utf8) {
+  if (InputField* f = focused()) f->insert(utf8);
+}
+
+void UiSystem::backspace() {
+  if (InputField* f = focused()) f->backspace();
+}
+
+void UiSystem::enter() {
+  if (InputField* f = focused()) f->enter();
+}
+
+// ---------- walking the canvases ----------
+
+std::vector<Canvas*> UiSystem::canvasesInOrder() const {
+  std::vector<Canvas*> canvases = world_.findComponents<Canvas>();
+  std::erase_if(canvases, [](const Canvas* c) { return !c->isActiveAndEnabled(); });
+  std::stable_sort(canvases.begin(), canvases.end(),
+                   [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+  return canvases;
+}
+
+std::vector<UiSystem::Node> UiSystem::walk() {
+  std::vector<Node> out;
+  for (Canvas* canvas : canvasesInOrder()) {
+    canvas->fit(screen_);
+    visit(canvas->object(), {}, glm::mat4(1.0f), true, out);
+  }
+  return out;
+}
+
+void UiSystem::visit(SceneObject& o, const BoxShape& parentShape, const glm::mat4& parentWorld,
+                     bool isRoot, std::vector<Node>& out) {
+  BoxShape shape;
+  glm::mat4 m;
+  if (isRoot) {
+    shape = {canvasSize(), glm::vec2(0.5f)};
+    m = o.transform().worldMatrix();
+  } else {
+    if (RectBox* box = o.getComponent<RectBox>()) {
+      box->place(parentShape);
+      shape = box->shapeIn(parentShape);
+    } else {
+      shape = parentShape;
+    }
+    m = parentWorld * o.transform().localMatrix();
+  }
+  out.push_back({&o, pixelRect(m, shape), glm::length(glm::vec3(m[1])) / scale()});
+  for (std::size_t i = 0; i < o.childCount(); ++i) {
+    SceneObject& child = *o.child(i);
+    // Inactive objects neither draw nor take taps; a canvas inside draws in its own turn.
+    if (!child.activeSelf() || child.getComponent<Canvas>()) continue;
+    visit(child, shape, m, false, out);
+  }
+}
+
+// ---------- hit testing ----------
+
+Hit UiSystem::hitIn(const std::vector<Node>& nodes, glm::vec2 p) const {
+  for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+    if (!it->rect.contains(p) || !takesTaps(*it->object)) continue;
+    Hit hit{it->object, nullptr};
+    // The tap belongs to the nearest button or field at or above the element.
+    for (SceneObject* o = it->object; o; o = o->parent()) {
+      if (Clickable* c = enabledClickable(*o)) {
+        if (c->interactable) hit.target = c;
+        break;
+      }
+      if (o->getComponent<Canvas>()) break;
+    }
+    return hit;
+  }
+  return {};
+}
+
+Hit UiSystem::hitTest(glm::vec2 pixels) {
+  return hitIn(walk(), pixels);
+}
+
+PixelRect UiSystem::screenRect(const SceneObject& object) const {
+  if (!object.getComponentInParent<Canvas>()) return {};
+  return pixelRect(object.transform().worldMatrix(), shapeOf(object, canvasSize()));
+}
+
+// ---------- drawing ----------
+
+void UiSystem::setSpriteLoader(std::function<ImagePtr(const std::string&)> loader) {
+  spriteLoader_ = std::move(loader);
+  sprites_.clear();
+}
+
+ImagePtr UiSystem::spriteFor(const std::string& name) {
+  if (auto it = sprites_.find(name); it != sprites_.end()) return it->second;
+  ImagePtr img;
+  if (!spriteLoader_)
+    log::warning("UI: no sprite loader is set; sprite \"" + name + "\" drawn as a plain colour");
+  else if (!(img = spriteLoader_(name)))
+    log::warning("UI: sprite \"" + name + "\" could not be loaded; drawn as a plain colour");
+  sprites_.emplace(name, img);
+  return img;
+}
+
+void UiSystem::appendDraws(std::vector<render::UiDraw>& out) {
+  const render::CanvasMapping mapping = render::CanvasMapping::forViewport(screen_);
+  const InputField* typingInto = focused();
+  const Text* caretText = typingInto ? typingInto->textView.get() : nullptr;
+  const bool caretOn = std::fmod(world_.time().unscaledTime, 1.0) < 0.5;
+
+  for (const Node& node : walk()) {
+    if (node.rect.width <= 0.0f || node.rect.height <= 0.0f) continue;
+    const glm::vec2 lo = mapping.toCanvas({node.rect.x, node.rect.y});
+    const glm::vec2 hi =
+        mapping.toCanvas({node.rect.x + node.rect.width, node.rect.y + node.rect.height});
+    const render::Rect rect{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+    const SceneObject& o = *node.object;
+    const Clickable* clickable = enabledClickable(o);
+
+    for (std::size_t i = 0; i < o.componentCount(); ++i) {
+      Component* c = o.component(i);
+      if (!c->enabled()) continue;
+      if (auto* img = dynamic_cast<Image*>(c)) {
+        render::UiImage d;
+        d.rect = rect;
+        d.color = img->color;
+        if (clickable && !clickable->interactable)
+          d.color *= clickable->disabledTint;
+        else if (clickable && pressedOver_ && pressed_.get() == clickable)
+          d.color *= clickable->pressedTint;
+        d.sprite = img->sprite ? img->sprite
+                               : (img->spriteName.empty() ? nullptr : spriteFor(img->spriteName));
+        d.fill = clampFill(img->fillAmount);
+        out.emplace_back(std::move(d));
+      } else if (auto* txt = dynamic_cast<Text*>(c)) {
+        const float size = txt->fontSize * node.scale;
+        if (!(size > 0.0f) || (txt->text.empty() && txt != caretText)) continue;
+        render::UiText d;
+        d.rect = rect;
+        d.text = txt->text;
+        if (txt == caretText && caretOn) d.text += '|';
+        d.fontSize = size;
+        d.color = txt->color;
+        const AlignPair a = kAlignPairs[static_cast<std::size_t>(txt->alignment)];
+        d.align = a.h;
+        d.valign = a.v;
+        d.bold = txt->bold;
+        d.wrap = txt->wrap;
+        out.emplace_back(std::move(d));
+      }
+    }
+  }
+}
+
+}  // namespace engine::ui

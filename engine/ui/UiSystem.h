@@ -1,0 +1,103 @@
+// The per-world UI: screen size and canvas scale, layout, pointer clicks and keyboard focus,
+// hit testing, and the frame's list of 2D draws.
+#pragma once
+
+#include <functional>
+#include <glm/vec2.hpp>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Handle.h"
+#include "engine/core/World.h"
+#include "engine/input/Pointer.h"
+#include "engine/render/FrameData.h"
+#include "engine/render/Image.h"
+#include "engine/ui/RectBox.h"
+
+namespace engine::ui {
+
+class Canvas;
+class Clickable;
+class InputField;
+
+inline constexpr float kReferenceWidth = 1280.0f;
+inline constexpr float kReferenceHeight = 720.0f;
+
+// What a tap at a point reaches: the topmost element that takes taps there (`object`), and the
+// interactable button or field it belongs to (`target`, null when the element only covers).
+struct Hit {
+  SceneObject* object = nullptr;
+  Clickable* target = nullptr;
+};
+
+// Clicks are handled in beginFrame, right after the world's Pointer has settled the frame's
+// input and before any component's first-frame or every-frame call: a click is a press and a
+// release over the same interactable element, and its calls run once, in the frame whose
+// pointer shows the release. Hit tests see the rectangles as they were drawn at the end of the
+// previous frame, so what the player saw is what is tapped. The pointer is never consumed:
+// game code sees every press and release, over buttons or not.
+class UiSystem : public System {
+ public:
+  explicit UiSystem(World& world);
+
+  // ---- screen ----
+  // The window or surface size in pixels; canvases and anchored boxes follow at once. The
+  // pointer is told too; a size given to the pointer alone reaches the UI next frame.
+  void setScreenSize(glm::vec2 pixels);
+  glm::vec2 screenSize() const { return screen_; }
+  // Screen pixels per reference pixel (the screen's height over 720).
+  float scale() const { return screen_.y / kReferenceHeight; }
+  // The canvas in reference pixels: 720 high, as wide as the screen's shape makes it.
+  glm::vec2 canvasSize() const { return {screen_.x / scale(), kReferenceHeight}; }
+
+  // ---- keyboard (routed to the focused field; ignored when none is) ----
+  void typeText(std::string_view utf8);
+  void backspace();
+  void enter();
+  InputField* focused() const;
+  void focus(InputField* field);
+  // True while a field wants typing: the app shows the on-screen keyboard then.
+  bool wantsTextInput() const { return focused() != nullptr; }
+
+  // ---- queries ----
+  Hit hitTest(glm::vec2 pixels);
+  // Where an object covers the screen, in pixels; zero size when it is not under a canvas.
+  PixelRect screenRect(const SceneObject& object) const;
+
+  // ---- drawing ----
+  // Appends this frame's UI draws in draw order (canvas sort order, then tree order), in the
+  // renderer's canvas coordinates. Call after World::step.
+  void appendDraws(std::vector<render::UiDraw>& out);
+  // Turns sprite names into pictures; results (misses too) are kept per name.
+  void setSpriteLoader(std::function<ImagePtr(const std::string&)> loader);
+
+  void beginFrame(World& world) override;
+
+ private:
+  struct Node {
+    SceneObject* object;
+    PixelRect rect;
+    float scale;  // the element's own scale (tweens, pulses), for font sizes
+  };
+  std::vector<Canvas*> canvasesInOrder() const;
+  // Every active object under a canvas, in draw order, placing anchored boxes on the way.
+  std::vector<Node> walk();
+  void visit(SceneObject& o, const BoxShape& parentShape, const glm::mat4& parentWorld, bool isRoot,
+             std::vector<Node>& out);
+  void relayout();
+  Hit hitIn(const std::vector<Node>& nodes, glm::vec2 p) const;
+  ImagePtr spriteFor(const std::string& name);
+
+  World& world_;
+  glm::vec2 screen_{kReferenceWidth, kReferenceHeight};
+  Pointer& pointer_;
+  Ref<Clickable> pressed_;
+  bool pressedOver_ = false;  // the pointer is still on the pressed element
+  Ref<InputField> focused_;
+  std::function<ImagePtr(const std::string&)> spriteLoader_;
+  std::unordered_map<std::string, ImagePtr> sprites_;
+};
+
+}  // namespace engine::ui
