@@ -44,8 +44,7 @@ void InputField::onEnable() {
 }
 
 void InputField::onDisable() {
-  if (UiSystem* ui = world().findSystem<UiSystem>(); ui && ui->focused() == this)
-    ui->focus(nullptr);
+  if (UiSystem* ui = world().findSystem<UiSystem>()) ui->unfocus(*this);
 }
 
 // Game code may assign `text` directly; the view catches up once a frame.
@@ -116,8 +115,7 @@ void InputField::enter() {
     insert("\n");
     return;
   }
-  if (UiSystem* ui = world().findSystem<UiSystem>(); ui && ui->focused() == this)
-    ui->focus(nullptr);
+  if (UiSystem* ui = world().findSystem<UiSystem>()) ui->unfocus(*this);
   runCalls(onSubmit, object(), Arg{text});
 }
 

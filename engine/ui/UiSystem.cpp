@@ -113,6 +113,10 @@ void UiSystem::focus(InputField* field) {
   focused_ = field;
 }
 
+void UiSystem::unfocus(const InputField& field) {
+  if (focused_.get() == &field) focused_.reset();
+}
+
 void UiSystem::typeText(std::string_view utf8) {
   if (InputField* f = focused()) f->insert(utf8);
 }

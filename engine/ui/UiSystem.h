@@ -58,6 +58,8 @@ class UiSystem : public System {
   void enter();
   InputField* focused() const;
   void focus(InputField* field);
+  // Drops focus if that field holds it (even while it is being disabled).
+  void unfocus(const InputField& field);
   // True while a field wants typing: the app shows the on-screen keyboard then.
   bool wantsTextInput() const { return focused() != nullptr; }
 

@@ -15,6 +15,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectBox.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiClasses.h"
 #include "engine/ui/UiSystem.h"
 
 namespace uitest {
@@ -57,6 +58,10 @@ class UiFixture : public ::testing::Test {
 
   UiFixture() {
     log::setConsole(log::Console::Off);
+    // Class names matter to calls aimed at one component class.
+    registerUiClasses();
+    if (!ClassRegistry::instance().find(typeid(Counter)))
+      ClassRegistry::instance().add<Counter>("Counter");
     canvas = makeCanvas("Canvas");
   }
 
