@@ -9,7 +9,7 @@ namespace engine::tween {
 
 namespace {
 // Enough samples that the pace along a tight curve stays even to well under a percent.
-constexpr std::size_t kCurveSamples = 32;
+constexpr std::size_t kCurveSamples = 64;
 // Knot spacing floor: repeated points would otherwise divide by zero.
 constexpr float kMinKnot = 1e-4f;
 
