@@ -114,10 +114,12 @@ void ClipPlayer::update() {
       }
       p.time = wrapPoseTime(c, t);
     }
-    if (p.weight < p.target)
-      p.weight = std::min(p.target, p.weight + p.rate * fadeDt);
-    else if (p.weight > p.target)
-      p.weight = std::max(p.target, p.weight - p.rate * fadeDt);
+    // The small slack lets a 0.2 s fade end on its twelfth frame despite rounding.
+    const float step = p.rate * fadeDt;
+    if (std::abs(p.target - p.weight) <= step + 1e-5f)
+      p.weight = p.target;
+    else
+      p.weight += p.target > p.weight ? step : -step;
   }
   std::erase_if(playing_, [](const Playing& p) { return p.target == 0 && p.weight <= 0; });
   if (!next.empty()) play(next);
