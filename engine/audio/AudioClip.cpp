@@ -59,7 +59,7 @@ std::int16_t toInt16(const std::uint8_t* p, const Format& f) {
   }
   switch (f.bits) {
     case 8:
-      return static_cast<std::int16_t>((static_cast<int>(p[0]) - 128) << 8);
+      return static_cast<std::int16_t>((static_cast<int>(p[0]) - 128) * 256);
     case 16:
       return static_cast<std::int16_t>(u16(p));
     case 24:
