@@ -1,0 +1,62 @@
+// Collider and mover registration with the world's physics, and their scene-file tables.
+#include "engine/physics/Collider.h"
+
+#include "engine/core/World.h"
+#include "engine/physics/PhysicsSystem.h"
+
+namespace engine {
+
+void Codec<ColliderShape>::read(ColliderShape& v, const Json& j, FieldContext& ctx) {
+  if (j == "box")
+    v = ColliderShape::Box;
+  else if (j == "sphere")
+    v = ColliderShape::Sphere;
+  else
+    ctx.error("expected \"box\" or \"sphere\", got " + j.dump());
+}
+
+Json Codec<ColliderShape>::write(ColliderShape v) {
+  return v == ColliderShape::Sphere ? "sphere" : "box";
+}
+
+void Collider::describe(ClassBuilder& c) {
+  c.field("shape", &Collider::shape);
+  c.field("size", &Collider::size);
+  c.field("center", &Collider::center);
+  c.field("radius", &Collider::radius);
+  c.field("trigger", &Collider::isTrigger);
+  c.field("moving", &Collider::moving);
+}
+
+Collider::~Collider() {
+  // A world being torn down drops its objects without disabling them first.
+  if (system_) system_->remove(*this);
+}
+
+void Collider::onEnable() {
+  world().system<PhysicsSystem>().add(*this);
+}
+
+void Collider::onDisable() {
+  if (system_) system_->remove(*this);
+}
+
+Mover::~Mover() {
+  if (system_) system_->remove(*this);
+}
+
+void Mover::onEnable() {
+  world().system<PhysicsSystem>().add(*this);
+}
+
+void Mover::onDisable() {
+  if (system_) system_->remove(*this);
+}
+
+void registerPhysicsClasses() {
+  auto& r = ClassRegistry::instance();
+  r.add<Collider>("Collider");
+  r.add<Mover>("Mover");
+}
+
+}  // namespace engine

@@ -1,0 +1,244 @@
+// The contact pass (gather, broad phase, exact sweep tests, enter tracking, delivery) and
+// ray casts.
+#include "engine/physics/PhysicsSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+
+#include "engine/core/SceneObject.h"
+#include "engine/log/Log.h"
+
+namespace engine {
+
+namespace {
+
+bool finite(const glm::vec3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool finite(const physics::WorldShape& s) {
+  return finite(s.center) && finite(s.half) && std::isfinite(s.radius) && finite(s.axes[0]) &&
+         finite(s.axes[1]) && finite(s.axes[2]);
+}
+
+bool isAtOrBelow(const SceneObject& o, const SceneObject& top) {
+  for (const SceneObject* p = &o; p; p = p->parent())
+    if (p == &top) return true;
+  return false;
+}
+
+}  // namespace
+
+PhysicsSystem::PhysicsSystem(World&) {}
+
+PhysicsSystem::~PhysicsSystem() {
+  for (Collider* c : colliders_) c->system_ = nullptr;
+  for (Mover* m : movers_) m->system_ = nullptr;
+}
+
+void PhysicsSystem::add(Collider& c) {
+  if (c.system_) return;
+  c.system_ = this;
+  c.slot_ = colliders_.size();
+  c.id_ = nextId_++;
+  c.hasLast_ = false;
+  c.reportedBadShape_ = false;
+  colliders_.push_back(&c);
+}
+
+void PhysicsSystem::remove(Collider& c) {
+  if (c.system_ != this) return;
+  Collider* last = colliders_.back();
+  colliders_[c.slot_] = last;
+  last->slot_ = c.slot_;
+  colliders_.pop_back();
+  c.system_ = nullptr;
+  c.id_ = 0;
+}
+
+void PhysicsSystem::add(Mover& m) {
+  if (m.system_) return;
+  m.system_ = this;
+  movers_.push_back(&m);
+}
+
+void PhysicsSystem::remove(Mover& m) {
+  if (m.system_ != this) return;
+  std::erase(movers_, &m);
+  m.system_ = nullptr;
+}
+
+void PhysicsSystem::resetSweep(SceneObject& object) {
+  for (Collider* c : colliders_)
+    if (isAtOrBelow(c->object(), object)) c->hasLast_ = false;
+}
+
+SceneObject* PhysicsSystem::moverOf(SceneObject& object) const {
+  if (marked_.empty()) return nullptr;
+  for (SceneObject* o = &object; o; o = o->parent())
+    if (std::binary_search(marked_.begin(), marked_.end(), o)) return o;
+  return nullptr;
+}
+
+void PhysicsSystem::gatherBodies() {
+  marked_.clear();
+  for (const Mover* m : movers_) marked_.push_back(&m->object());
+  for (const Collider* c : colliders_)
+    if (c->moving) marked_.push_back(&c->object());
+  std::sort(marked_.begin(), marked_.end());
+  marked_.erase(std::unique(marked_.begin(), marked_.end()), marked_.end());
+
+  bodies_.clear();
+  items_.clear();
+  for (Collider* c : colliders_) {
+    physics::WorldShape shape = physics::worldShapeOf(*c);
+    if (!finite(shape)) {
+      // Once per registration: a broken pose or size stays broken for many frames.
+      if (!c->reportedBadShape_)
+        log::warning("collider on \"" + c->object().path() +
+                     "\" has a size or pose that is not a number; it is left out");
+      c->reportedBadShape_ = true;
+      c->hasLast_ = false;
+      continue;
+    }
+    SceneObject* mover = moverOf(c->object());
+    glm::vec3 move(0.0f);
+    if (mover && c->hasLast_) move = shape.center - c->lastCenter_;
+    c->lastCenter_ = shape.center;
+    c->hasLast_ = mover != nullptr;
+
+    physics::Aabb bounds = shape.bounds();
+    if (mover) bounds = bounds.merged(bounds.translated(-move));
+    std::uint32_t group = 0;
+    if (mover)
+      group = static_cast<std::uint32_t>(std::lower_bound(marked_.begin(), marked_.end(), mover) -
+                                         marked_.begin() + 1);
+    bodies_.push_back({c, shape, move, mover});
+    items_.push_back({bounds, mover != nullptr, c->isTrigger, group});
+  }
+}
+
+void PhysicsSystem::lateUpdate(World&) {
+  gatherBodies();
+  broadPhase_.findPairs(items_, pairs_);
+
+  contacts_.clear();
+  for (const auto& [i, j] : pairs_) {
+    const Body& a = bodies_[i];
+    const Body& b = bodies_[j];
+    const std::optional<float> when = physics::firstTouch(a.shape, b.shape, a.move - b.move);
+    if (!when) continue;
+    const std::uint64_t ia = a.collider->id_, ib = b.collider->id_;
+    contacts_.push_back({{std::min(ia, ib), std::max(ia, ib)},
+                         *when,
+                         glm::distance(a.shape.center, b.shape.center),
+                         i,
+                         j});
+  }
+
+  // A pair is new when it was not touching in the previous pass. Ids are never reused, so
+  // pairs of colliders that went away simply drop out here.
+  std::sort(contacts_.begin(), contacts_.end(),
+            [](const Contact& x, const Contact& y) { return x.key < y.key; });
+  nowTouching_.clear();
+  std::vector<Contact> fresh;
+  for (const Contact& c : contacts_) {
+    nowTouching_.push_back(c.key);
+    if (!std::binary_search(touching_.begin(), touching_.end(), c.key)) fresh.push_back(c);
+  }
+  touching_.swap(nowTouching_);
+
+  if (fresh.empty()) return;
+  std::stable_sort(fresh.begin(), fresh.end(), [](const Contact& x, const Contact& y) {
+    return x.when != y.when ? x.when < y.when : x.gap < y.gap;
+  });
+  deliver(fresh);
+
+  // Handlers may have moved things (a respawn, an arrow stuck in its target): take the poses
+  // as they left them, so the next pass does not sweep the jump.
+  for (Collider* c : colliders_)
+    if (c->hasLast_) c->lastCenter_ = c->object().transform().transformPoint(c->center);
+}
+
+void PhysicsSystem::deliver(const std::vector<Contact>& fresh) {
+  struct Side {
+    Ref<Collider> self;
+    std::uint64_t id;
+    Ref<SceneObject> mover;
+  };
+  struct Pending {
+    Side a, b;
+  };
+  // Refs taken before any handler runs: a handler may switch off, move or destroy anything.
+  std::vector<Pending> pending;
+  pending.reserve(fresh.size());
+  for (const Contact& c : fresh) {
+    const Body& a = bodies_[c.a];
+    const Body& b = bodies_[c.b];
+    pending.push_back(
+        {{a.collider, a.collider->id_, a.mover}, {b.collider, b.collider->id_, b.mover}});
+  }
+
+  std::vector<std::pair<Ref<Component>, Ref<Collider>>> calls;
+  for (const Pending& p : pending) {
+    // A contact whose collider was switched off by an earlier one does not happen: the arrow
+    // turns its collider off at its first contact.
+    Collider* a = p.a.self.get();
+    Collider* b = p.b.self.get();
+    if (!a || !b || a->id_ != p.a.id || b->id_ != p.b.id) continue;
+
+    calls.clear();
+    auto hear = [&](SceneObject& who, Collider& other) {
+      for (std::size_t i = 0; i < who.componentCount(); ++i)
+        calls.emplace_back(who.component(i), &other);
+    };
+    hear(a->object(), *b);
+    hear(b->object(), *a);
+    if (SceneObject* m = p.a.mover.get(); m && m != &a->object()) hear(*m, *b);
+    if (SceneObject* m = p.b.mover.get(); m && m != &b->object()) hear(*m, *a);
+    for (auto& [who, other] : calls) {
+      Component* c = who.get();
+      Collider* o = other.get();
+      if (c && o && c->isActiveAndEnabled()) c->onTriggerEnter(*o);
+    }
+  }
+}
+
+std::optional<RayHit> PhysicsSystem::raycast(const glm::vec3& origin,
+                                             const glm::vec3& direction) const {
+  const float len = glm::length(direction);
+  if (!finite(origin) || !std::isfinite(len) || len < 1e-12f) {
+    log::warning("raycast needs a finite origin and a non-zero direction; nothing is hit");
+    return std::nullopt;
+  }
+  const glm::vec3 dir = direction / len;
+  const glm::vec3 inv = 1.0f / dir;  // infinities on axes the ray runs parallel to
+  std::optional<RayHit> best;
+  for (Collider* c : colliders_) {
+    const physics::WorldShape shape = physics::worldShapeOf(*c);
+    if (!finite(shape)) continue;
+    // Cheap bounds check first; the exact test only for boxes the ray can reach sooner.
+    const physics::Aabb box = shape.bounds();
+    float tNear = 0.0f, tFar = best ? best->distance : INFINITY;
+    bool reach = true;
+    for (int i = 0; i < 3 && reach; ++i) {
+      if (dir[i] == 0.0f) {
+        reach = origin[i] >= box.min[i] && origin[i] <= box.max[i];
+        continue;
+      }
+      float t0 = (box.min[i] - origin[i]) * inv[i], t1 = (box.max[i] - origin[i]) * inv[i];
+      if (t0 > t1) std::swap(t0, t1);
+      tNear = std::max(tNear, t0);
+      tFar = std::min(tFar, t1);
+      reach = tNear <= tFar;
+    }
+    if (!reach) continue;
+    const std::optional<float> d = physics::rayDistance(shape, origin, dir);
+    if (!d || (best && *d >= best->distance)) continue;
+    best = RayHit{origin + dir * *d, *d, c, &c->object()};
+  }
+  return best;
+}
+
+}  // namespace engine
