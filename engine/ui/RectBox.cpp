@@ -32,8 +32,9 @@ void RectBox::place(const BoxShape& parent) {
   const glm::vec2 anchor = anchorPoint(parent);
   glm::vec3 p = transform().localPosition();
   if (!placed_) {
-    p.x = anchor.x + offset.x;
-    p.y = anchor.y + offset.y;
+    // A position given in the scene file counts from the anchor too, so it is not lost.
+    p.x += anchor.x + offset.x;
+    p.y += anchor.y + offset.y;
     placed_ = true;
   } else if (anchor != lastAnchor_) {
     p.x += anchor.x - lastAnchor_.x;

@@ -29,12 +29,16 @@ struct PixelRect {
 
 // Anchors are fractions (0..1) of the parent's rectangle. When both anchors are equal the box
 // has a fixed `size`; when they differ it spans the anchored part of the parent plus `size`
-// (so anchors [0,0]..[1,1] with size [0,0] fill the parent exactly). `offset` is where the
-// pivot sits relative to the anchor point when the box is first placed.
+// (so anchors [0,0]..[1,1] with size [0,0] fill the parent exactly).
 //
 // The transform's local position is the pivot relative to the parent's pivot, in the parent's
 // reference pixels, so tweens and game code move UI through the ordinary transform. Below a
 // canvas that makes an element's world position its position in screen pixels.
+//
+// When the box wakes it is placed once: the pivot goes to the anchor point plus `offset` plus
+// whatever local x and y the object already had (its "position" in a scene file), so either
+// may be used to place it. For centred anchors in a centred parent the anchor point is the
+// parent's pivot, and offset and local position are the same thing.
 //
 // An object under a canvas without a RectBox fills its parent, offset by its local position.
 class RectBox : public Component {
@@ -51,7 +55,7 @@ class RectBox : public Component {
   BoxShape shapeIn(const BoxShape& parent) const;
   // Where the anchor point sits relative to the parent's pivot, in the parent's reference pixels.
   glm::vec2 anchorPoint(const BoxShape& parent) const;
-  // Puts the box at its offset the first time; afterwards moves it with its anchor point when
+  // Puts the box on its anchor the first time; afterwards moves it with its anchor point when
   // that point moves (the screen or the parent changed size, or anchors were changed).
   void place(const BoxShape& parent);
   // The pivot's current distance from its anchor point (follows tweens of the local position).

@@ -1,1 +1,153 @@
+// The frame's UI draws: order, what an image and a text carry into them, rectangles in the
+// renderer's canvas units, button tints, and sprites looked up by name.
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "engine/render/Canvas.h"
+#include "tests/ui/UiFixture.h"
+
+using namespace uitest;
+
+namespace {
+
+class Draws : public UiFixture {
+ protected:
+  std::vector<render::UiDraw> draws() {
+    std::vector<render::UiDraw> out;
+    ui.appendDraws(out);
+    return out;
+  }
+  ui::Image* image(const std::string& name, SceneObject* parent, float red, const Box& b = {}) {
+    auto* img = box(name, parent, b)->addComponent<ui::Image>();
+    img->color = {red, 0, 0, 1};
+    return img;
+  }
+  // The red channel of every image drawn, in draw order; it names the images in these tests.
+  std::vector<float> imageReds() {
+    std::vector<float> reds;
+    for (const auto& d : draws())
+      if (auto* img = std::get_if<render::UiImage>(&d)) reds.push_back(img->color.r);
+    return reds;
+  }
+};
+
+}  // namespace
+
+TEST_F(Draws, CanvasSortOrderThenTreeOrderAndOnlyActiveEnabledImages) {
+  SceneObject* under = makeCanvas("Under", -1);
+  image("A", canvas, 0.1f);
+  image("Hidden", canvas, 0.2f)->object().setActive(false);
+  image("Disabled", canvas, 0.3f)->setEnabled(false);
+  SceneObject* parent = &image("Parent", canvas, 0.4f)->object();
+  image("Child", parent, 0.5f);
+  image("Later", canvas, 0.6f);
+  image("Below", under, 0.7f);
+  EXPECT_EQ(imageReds(), (std::vector<float>{0.7f, 0.1f, 0.4f, 0.5f, 0.6f}));
+}
+
+TEST_F(Draws, FillAmountAndAlphaReachTheDrawList) {
+  const struct {
+    float fill;
+    float drawn;
+  } cases[] = {{0.3f, 0.3f},
+               {1.0f, 1.0f},
+               {1.7f, 1.0f},
+               {-0.5f, 0.0f},
+               {std::numeric_limits<float>::quiet_NaN(), 0.0f}};
+  ui::Image* bar = image("Bar", canvas, 0.2f);
+  bar->color = {0.2f, 0.4f, 0.6f, 0.25f};
+  auto picture = std::make_shared<engine::Image>();
+  bar->sprite = picture;
+  for (const auto& c : cases) {
+    bar->fillAmount = c.fill;
+    const auto out = draws();
+    ASSERT_EQ(out.size(), 1u);
+    const auto& d = std::get<render::UiImage>(out[0]);
+    EXPECT_FLOAT_EQ(d.fill, c.drawn) << c.fill;
+    EXPECT_EQ(d.color, glm::vec4(0.2f, 0.4f, 0.6f, 0.25f));
+    EXPECT_EQ(d.sprite, picture);
+  }
+  bar->setAlpha(0.8f);  // a backdrop fade keeps the colour and changes the alpha
+  EXPECT_EQ(std::get<render::UiImage>(draws()[0]).color, glm::vec4(0.2f, 0.4f, 0.6f, 0.8f));
+}
+
+TEST_F(Draws, RectanglesAreInTheRenderersCanvasUnits) {
+  ui.setScreenSize({800, 600});
+  image("Backdrop", canvas, 0.1f, {{0, 0}, {0, 0}, {0, 0}, {1, 1}});
+  image("Corner", canvas, 0.2f, {{100, 50}, {10, 10}, {0, 0}, {0, 0}, {0, 0}});
+  const auto mapping = render::CanvasMapping::forViewport({800, 600});
+  const auto out = draws();
+  ASSERT_EQ(out.size(), 2u);
+  const render::Rect full = std::get<render::UiImage>(out[0]).rect;
+  const glm::vec2 lo = mapping.toPixels({full.x, full.y});
+  const glm::vec2 hi = mapping.toPixels({full.x + full.width, full.y + full.height});
+  EXPECT_NEAR(lo.x, 0, 1e-3f);
+  EXPECT_NEAR(lo.y, 0, 1e-3f);
+  EXPECT_NEAR(hi.x, 800, 1e-3f);
+  EXPECT_NEAR(hi.y, 600, 1e-3f);
+  const render::Rect corner = std::get<render::UiImage>(out[1]).rect;
+  EXPECT_NEAR(corner.x, 160 + 10, 1e-3f) << "4:3 shows canvas x 160..1120";
+  EXPECT_NEAR(corner.y, 10, 1e-3f);
+  EXPECT_NEAR(corner.width, 100, 1e-3f);
+}
+
+TEST_F(Draws, TextCarriesItsLookAndScalesWithItsElement) {
+  ui.setScreenSize({1920, 1080});
+  SceneObject* o = box("Score", canvas, {{300, 80}});
+  auto* t = o->addComponent<Text>();
+  t->text = "+90";
+  t->fontSize = 40;
+  t->color = {1, 1, 0, 0.5f};
+  t->alignment = TextAlignment::TopRight;
+  t->bold = true;
+  o->transform().setLocalScale({0.5f, 0.5f, 1});  // mid-pulse
+  auto out = draws();
+  ASSERT_EQ(out.size(), 1u);
+  const auto& d = std::get<render::UiText>(out[0]);
+  EXPECT_EQ(d.text, "+90");
+  EXPECT_FLOAT_EQ(d.fontSize, 20) << "canvas units: the screen's scale is the renderer's";
+  EXPECT_EQ(d.color, glm::vec4(1, 1, 0, 0.5f));
+  EXPECT_EQ(d.align, render::TextAlign::Right);
+  EXPECT_EQ(d.valign, render::TextVAlign::Top);
+  EXPECT_TRUE(d.bold);
+  EXPECT_NEAR(d.rect.width, 150, 1e-3f);
+
+  t->text.clear();
+  EXPECT_TRUE(draws().empty()) << "an empty label draws nothing";
+}
+
+TEST_F(Draws, ButtonImagesAreTintedWhilePressedOrGreyed) {
+  Button* b = button("Play", canvas, {{200, 100}});
+  auto color = [&] { return std::get<render::UiImage>(draws()[0]).color; };
+  EXPECT_EQ(color(), glm::vec4(1));
+  press(at({0, 0}));
+  EXPECT_EQ(color(), b->pressedTint);
+  drag(at({0, 300}));
+  EXPECT_EQ(color(), glm::vec4(1)) << "dragged off, it no longer looks pressed";
+  release(at({0, 300}));
+  b->interactable = false;
+  EXPECT_EQ(color(), b->disabledTint);
+  EXPECT_EQ(b->object().getComponent<ui::Image>()->color, glm::vec4(1)) << "its own colour stays";
+}
+
+TEST_F(Draws, SpriteNamesAreLoadedOnceAndAMissOnlyWarnsOnce) {
+  auto star = std::make_shared<engine::Image>();
+  int loads = 0;
+  ui.setSpriteLoader([&](const std::string& name) -> ImagePtr {
+    ++loads;
+    return name == "star" ? star : nullptr;
+  });
+  image("Star", canvas, 0.1f)->spriteName = "star";
+  image("Missing", canvas, 0.2f)->spriteName = "nope";
+  log::Capture cap;
+  for (int i = 0; i < 3; ++i) {
+    const auto out = draws();
+    EXPECT_EQ(std::get<render::UiImage>(out[0]).sprite, star);
+    EXPECT_EQ(std::get<render::UiImage>(out[1]).sprite, nullptr) << "drawn as a plain colour";
+  }
+  EXPECT_EQ(loads, 2);
+  EXPECT_EQ(cap.count("\"nope\" could not be loaded"), 1);
+}
