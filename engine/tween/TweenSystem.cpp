@@ -368,18 +368,24 @@ void TweenSystem::advanceTweens(double dt) {
     }
     if (o) write(s, *o, s.current);
 
+    if (!o || (s.onUpdate < 0 && s.onComplete < 0)) {
+      if (done) release(i);
+      continue;
+    }
     const std::int32_t onUpdate = s.onUpdate;
     const std::int32_t onComplete = s.onComplete;
     Arg arg;
-    if (s.property == Property::Value)
-      arg = s.current.x;
-    else if (axisCount(s.axes) == 1)
-      arg = s.current[(s.axes & X) ? 0 : (s.axes & Y) ? 1 : 2];
-    else
-      arg = s.current;
+    if (onUpdate >= 0) {
+      if (s.property == Property::Value)
+        arg = s.current.x;
+      else if (axisCount(s.axes) == 1)
+        arg = s.current[(s.axes & X) ? 0 : (s.axes & Y) ? 1 : 2];
+      else
+        arg = s.current;
+    }
     if (done) release(i);
-    if (o && onUpdate >= 0) o->sendMessage(names_[onUpdate], arg);
-    if (o && done && onComplete >= 0) o->sendMessage(names_[onComplete]);
+    if (onUpdate >= 0) o->sendMessage(names_[onUpdate], arg);
+    if (done && onComplete >= 0) o->sendMessage(names_[onComplete]);
   }
 }
 
