@@ -78,19 +78,26 @@ TEST(AudioMixer, OpensOnTheDummyDriverAndPlays) {
   music->setClip(square(0.2));
   music->setLoop(true);
   music->play();
+  for (int i = 0; i < 3; ++i) w.step(0.01f);
+  music->pause();
+  EXPECT_FALSE(music->isPlaying());
+  const double pausedAt = music->time();
+  EXPECT_NEAR(pausedAt, 0.03, 1e-4);
+
   auto* fx = w.createObject("Fx")->addComponent<AudioSource>();
-  // More one-shots than the mixer starts with channels: it must grow, not drop them.
+  // More one-shots than the mixer starts with channels: it must grow, and leave the paused
+  // music its channel.
   for (int i = 0; i < 40; ++i) fx->playOneShot(square(0.1, 22050, 2), 0.02f);
   EXPECT_EQ(audio.voiceCount(), 41u);
   EXPECT_TRUE(fx->isPlaying());
-
   audio.setListenerVolume(0.5f);
   ASSERT_TRUE(playsOut(w, *fx));
-  EXPECT_TRUE(music->isPlaying()) << "the loop goes on after the one-shots end";
-  music->pause();
-  EXPECT_FALSE(music->isPlaying());
+
   music->play();
   EXPECT_TRUE(music->isPlaying());
+  EXPECT_NEAR(music->time(), pausedAt, 1e-4) << "resumed where it was, not restarted";
+  for (int i = 0; i < 30; ++i) w.step(0.01f);
+  EXPECT_TRUE(music->isPlaying()) << "the loop goes on past its length";
   music->stop();
   EXPECT_FALSE(music->isPlaying());
   EXPECT_FALSE(cap.contains(log::Level::Warning, "")) << cap.dump();

@@ -86,7 +86,8 @@ Buffer failStinger() {
       const double t = tOf(k);
       const double bend = i == 2 ? std::pow(2.0, -1.5 * t / 12.0) : 1.0;
       const double f = midiToHz(notes[i] - 12) * bend;
-      const float env = arEnvelope(t, 0.02, 0.1, static_cast<double>(n.size()) / kRate);
+      const float env = arEnvelope(t, 0.02, 0.1, static_cast<double>(n.size()) / kRate) *
+                        (0.45f + 0.55f * expDecay(t, 0.25));
       n[k] = env * lp.lowpass(o.saw(f) * 0.6f + h.sine(f) * 0.5f);
     }
     mixInto(b, n, samplesFor(0.34 * i), 1.0f);
