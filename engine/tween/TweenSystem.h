@@ -81,6 +81,8 @@ class TweenSystem : public System, public Tracked {
     glm::vec3 current{0.0f};
     glm::quat base{1.0f, 0.0f, 0.0f, 0.0f};  // punch only
     EaseFn ease = nullptr;
+    // A tween made during a frame moves in that frame's pass, except one made by a callback of
+    // the pass itself, which waits for the next frame: each moves once per frame.
     std::uint64_t bornInPass = 0;
     std::int32_t onUpdate = -1;
     std::int32_t onComplete = -1;
