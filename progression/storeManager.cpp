@@ -1,0 +1,36 @@
+// The coin wallet over the current preferences store.
+#include "progression/storeManager.h"
+
+#include <cstdint>
+
+#include "engine/prefs/Prefs.h"
+#include "progression/PrefKeys.h"
+
+namespace {
+
+// 32-bit arithmetic that wraps like the original's unchecked integers instead of overflowing.
+int wrapAdd(int a, int b) {
+  return static_cast<int>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+int wrapSub(int a, int b) {
+  return static_cast<int>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
+}  // namespace
+
+int storeManager::getCoins() {
+  coins = engine::prefs().getInt(PrefKeys::kCoins, 0);
+  return coins;
+}
+
+void storeManager::AddCoins(int coinsCount) {
+  coins = engine::prefs().getInt(PrefKeys::kCoins, 0);
+  coins = wrapAdd(coins, coinsCount);
+  engine::prefs().setInt(PrefKeys::kCoins, coins);
+}
+
+void storeManager::removeCoins(int coinsCount) {
+  coins = engine::prefs().getInt(PrefKeys::kCoins, 0);
+  coins = wrapSub(coins, coinsCount);
+  engine::prefs().setInt(PrefKeys::kCoins, coins);
+}
