@@ -7,6 +7,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Reflect.h"
+#include "engine/render/MeshLibrary.h"
 
 namespace engine {
 
@@ -21,6 +22,11 @@ class MeshRenderer : public Component {
     c.field("color", &MeshRenderer::color);
     c.field("texture", &MeshRenderer::texture);
   }
+
+ private:
+  friend class FrameCollector;
+  Json resolvedMesh_;  // the description meshId_ was made from
+  render::MeshId meshId_ = render::MeshId::None;
 };
 
 // Scene-wide look: sky, light and the linear fog a level switches on and off.

@@ -1,0 +1,39 @@
+// Everything one run of the game needs besides the window: the world, the scene library, the
+// progress store, settings, and the per-frame step. Windowed and headless runs share it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/Content.h"
+#include "app/Options.h"
+#include "engine/core/World.h"
+#include "engine/scene/SceneLibrary.h"
+
+namespace app {
+
+class GameHost {
+ public:
+  GameHost(const Options& options, ContentDirs dirs);
+  ~GameHost();
+
+  // Opens the first scene (the --scene one, else build index 0). False if it cannot be opened.
+  bool start();
+  void step(float seconds) { world_->step(seconds); }
+  engine::World& world() { return *world_; }
+  const ContentDirs& dirs() const { return dirs_; }
+  // A problem the player must be told about on screen (a broken progress file was set aside).
+  const std::string& startupProblem() const { return startupProblem_; }
+
+ private:
+  Options options_;
+  ContentDirs dirs_;
+  std::unique_ptr<engine::World> world_;
+  std::unique_ptr<engine::SceneLibrary> scenes_;
+  std::string startupProblem_;
+};
+
+// Registers every component class that scene files may name.
+void registerAllClasses();
+
+}  // namespace app

@@ -1,0 +1,30 @@
+// Headless runs: exactly 1/60 s per frame, no window, the log on stdout.
+#include <cstdio>
+
+#include "app/GameHost.h"
+#include "app/Run.h"
+#include "engine/log/Log.h"
+
+namespace app {
+
+namespace {
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr int kDefaultFrames = 600;
+}  // namespace
+
+int runHeadless(const Options& options, const ContentDirs& dirs) {
+  engine::log::setConsole(engine::log::Console::Stdout);
+  if (options.demo)
+    engine::log::info("headless demo: no display was found, so the game plays itself for " +
+                      std::to_string(options.frames.value_or(kDefaultFrames)) + " frames");
+  GameHost host(options, dirs);
+  if (!host.startupProblem().empty()) engine::log::error(host.startupProblem());
+  if (!host.start()) return 1;
+  const int frames = options.frames.value_or(kDefaultFrames);
+  for (int i = 0; i < frames; ++i) host.step(kFrame);
+  engine::log::info("headless run finished after " + std::to_string(frames) +
+                    " frames in scene \"" + host.world().sceneName() + "\"");
+  return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,86 @@
+// Command-line parsing: every flag takes its value as the next word.
+#include "app/Options.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace app {
+
+namespace {
+bool toInt(const char* s, int& out) {
+  const char* end = s + std::strlen(s);
+  auto [p, ec] = std::from_chars(s, end, out);
+  return ec == std::errc() && p == end;
+}
+}  // namespace
+
+const char* usageText() {
+  return "usage: fletch [options]\n"
+         "       fletch validate [scene files...]\n"
+         "\n"
+         "  --scene NAME|INDEX|FILE  start in this scene (default: build index 0)\n"
+         "  --level N                level number for a level scene opened directly\n"
+         "  --headless               no window: fixed 1/60 s frames, log to stdout\n"
+         "  --frames N               stop after N frames\n"
+         "  --script FILE            drive the pointer from a script (JSON)\n"
+         "  --seed S                 seed for everything random (default 1)\n"
+         "  --screenshot FILE        write the last frame as PNG\n"
+         "  --data-dir DIR           where progress is stored\n"
+         "  --settings FILE          settings overriding content/settings.json\n"
+         "  --content DIR            content folder (scenes, settings)\n"
+         "  --demo                   a short scripted demo (used without a display)\n"
+         "  --help                   this text\n";
+}
+
+std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
+  Options o;
+  int i = 1;
+  if (argc > 1 && std::strcmp(argv[1], "validate") == 0) {
+    o.validate = true;
+    for (i = 2; i < argc; ++i) o.validateFiles.emplace_back(argv[i]);
+    return o;
+  }
+  auto value = [&](const char* flag) -> const char* {
+    if (i + 1 >= argc) {
+      error = std::string(flag) + " needs a value";
+      return nullptr;
+    }
+    return argv[++i];
+  };
+  for (; i < argc; ++i) {
+    const std::string a = argv[i];
+    const char* v = nullptr;
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--demo") {
+      o.demo = true;
+    } else if (a == "--scene" || a == "--data-dir" || a == "--settings" || a == "--script" ||
+               a == "--screenshot" || a == "--content") {
+      if (!(v = value(a.c_str()))) return std::nullopt;
+      if (a == "--scene") o.scene = v;
+      if (a == "--data-dir") o.dataDir = v;
+      if (a == "--settings") o.settings = v;
+      if (a == "--script") o.script = v;
+      if (a == "--screenshot") o.screenshot = v;
+      if (a == "--content") o.content = v;
+    } else if (a == "--frames" || a == "--level" || a == "--seed") {
+      if (!(v = value(a.c_str()))) return std::nullopt;
+      int n = 0;
+      if (!toInt(v, n) || n < 0) {
+        error = a + " needs a whole number, got \"" + v + "\"";
+        return std::nullopt;
+      }
+      if (a == "--frames") o.frames = n;
+      if (a == "--level") o.level = n;
+      if (a == "--seed") o.seed = static_cast<unsigned>(n);
+    } else {
+      error = "unknown option \"" + a + "\"";
+      return std::nullopt;
+    }
+  }
+  return o;
+}
+
+}  // namespace app

@@ -1,0 +1,31 @@
+// The command line of `fletch`.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Options {
+  bool help = false;
+  bool validate = false;  // `fletch validate [files]`
+  std::vector<std::string> validateFiles;
+  bool headless = false;
+  bool demo = false;                 // headless demo of `make play` without a display
+  std::optional<std::string> scene;  // name, build index, or a .json file
+  std::optional<int> level;          // level number for a level scene opened directly
+  std::optional<std::string> dataDir;
+  std::optional<std::string> settings;
+  std::optional<std::string> script;      // pointer script
+  std::optional<std::string> screenshot;  // PNG written after the last frame
+  std::optional<std::string> content;     // content folder
+  std::optional<int> frames;
+  unsigned seed = 1;
+};
+
+// Parses argv; on a bad command line returns nothing and fills error.
+std::optional<Options> parseOptions(int argc, char** argv, std::string& error);
+const char* usageText();
+
+}  // namespace app

@@ -1,0 +1,33 @@
+// fletch: the game in a window, or headless for tests and demos, or the scene validator.
+#include <cstdio>
+
+#include "app/Content.h"
+#include "app/GameHost.h"
+#include "app/Options.h"
+#include "app/Run.h"
+#include "app/Validate.h"
+#include "engine/log/Log.h"
+
+int main(int argc, char** argv) {
+  std::string error;
+  auto options = app::parseOptions(argc, argv, error);
+  if (!options) {
+    std::fprintf(stderr, "fletch: %s\n\n%s", error.c_str(), app::usageText());
+    return 2;
+  }
+  if (options->help) {
+    std::printf("%s", app::usageText());
+    return 0;
+  }
+  std::optional<std::filesystem::path> contentFlag;
+  if (options->content) contentFlag = *options->content;
+  const app::ContentDirs dirs = app::findContent(contentFlag);
+  if (dirs.content.empty()) {
+    std::fprintf(stderr,
+                 "fletch: cannot find the content folder (scenes/build.json); use --content\n");
+    return 2;
+  }
+  if (options->validate) return app::runValidate(options->validateFiles, dirs);
+  if (options->headless || options->demo) return app::runHeadless(*options, dirs);
+  return app::runWindowed(*options, dirs);
+}

@@ -1,0 +1,49 @@
+// Frame gathering. Mesh descriptions are parsed once per renderer and again only if changed.
+#include "engine/view/FrameCollector.h"
+
+#include "engine/log/Log.h"
+#include "engine/ui/UiSystem.h"
+#include "engine/view/Camera.h"
+#include "engine/view/MeshRenderer.h"
+
+namespace engine {
+
+render::MeshId FrameCollector::meshFor(MeshRenderer& r) {
+  if (r.resolvedMesh_ == r.mesh) return r.meshId_;
+  r.resolvedMesh_ = r.mesh;
+  r.meshId_ = render::MeshId::None;
+  if (r.mesh.is_null()) return r.meshId_;
+  std::string error;
+  auto desc = render::MeshDesc::fromJson(r.mesh, &error);
+  if (!desc) {
+    log::warning("\"" + r.object().path() + "\": mesh not drawn: " + error);
+    return r.meshId_;
+  }
+  r.meshId_ = meshes_.add(*desc);
+  return r.meshId_;
+}
+
+void FrameCollector::collect(World& world, render::FrameData& out) {
+  out = render::FrameData{};
+  if (auto* look = world.findComponent<RenderSettings>()) {
+    out.fog.enabled = look->fog;
+    out.fog.color = glm::vec3(look->fogColor);
+    out.fog.start = look->fogStart;
+    out.fog.end = look->fogEnd;
+    out.light.direction = look->lightDirection;
+    out.light.color = glm::vec3(look->lightColor);
+    out.light.ambient = glm::vec3(look->ambient);
+  }
+  if (Camera* cam = activeCamera(world)) {
+    out.camera = cam->frameCamera();
+    for (MeshRenderer* r : world.findComponents<MeshRenderer>()) {
+      if (!r->isActiveAndEnabled()) continue;
+      const render::MeshId id = meshFor(*r);
+      if (id == render::MeshId::None) continue;
+      out.meshes.push_back({id, r->object().transform().worldMatrix(), r->color, nullptr});
+    }
+  }
+  if (auto* ui = world.findSystem<ui::UiSystem>()) ui->appendDraws(out.ui);
+}
+
+}  // namespace engine
