@@ -1,6 +1,5 @@
-// Translates SDL mouse (left button), touch (first finger) and back-key events into pointer
-// events, in drawable pixels with the origin at the bottom-left, so the game cannot tell them
-// apart.
+// SDL mouse (left button), touch (first finger) and back keys as pointer events in drawable
+// pixels, origin bottom-left, so the game cannot tell a mouse from a finger.
 #pragma once
 
 #include <SDL2/SDL_events.h>

@@ -62,6 +62,8 @@ TEST(AnimBurst, ParticlesFlyOutAlongTheBurstThenFallAndShrink) {
                          "speedMin": 4, "speedMax": 6, "size": 0.3})");
   const SceneObject& o = b->object();
   const float startSize = o.child(0)->transform().localScale().x;
+  EXPECT_EQ(o.child(0)->getComponent<MeshRenderer>()->mesh,
+            Json::parse(R"({"box": {"size": [1, 1, 1]}})"));  // small cubes unless told otherwise
   for (int i = 0; i < 6; ++i) w.step(kFrame);
   for (const glm::vec3& p : particlePositions(o)) EXPECT_GT(p.y, 5.2f);  // up first
   for (int i = 0; i < 84; ++i) w.step(kFrame);                           // 1.5 s in all
