@@ -420,16 +420,16 @@ void World::flushEndOfFrame() {
 
 void World::step(float realDeltaSeconds) {
   time_.advance(realDeltaSeconds);
-  for (auto& s : systemOrder_) s->beginFrame(*this);
+  for (std::size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->beginFrame(*this);
   runStarts();
   runUpdates();
   scheduler_.run(time_.time);
   runRoutines();
-  for (auto& s : systemOrder_) s->update(*this);
+  for (std::size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->update(*this);
   runLateUpdates();
-  for (auto& s : systemOrder_) s->lateUpdate(*this);
+  for (std::size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->lateUpdate(*this);
   flushEndOfFrame();
-  for (auto& s : systemOrder_) s->endFrame(*this);
+  for (std::size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->endFrame(*this);
 }
 
 }  // namespace engine
