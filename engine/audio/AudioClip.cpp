@@ -16,7 +16,7 @@ namespace engine {
 AudioClip::AudioClip(std::string name, int sampleRate, int channels,
                      std::vector<std::int16_t> samples)
     : name_(std::move(name)),
-      sampleRate_(sampleRate),
+      sampleRate_(sampleRate < 1 ? 1 : sampleRate),  // lengths divide by it
       channels_(channels < 1 ? 1 : channels),
       samples_(std::move(samples)) {
   // A stray partial frame would make the frame count and the sample data disagree.

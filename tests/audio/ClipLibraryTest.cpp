@@ -1,5 +1,4 @@
-// Finding clips by path or id across the sound folders, caching, and names a scene file may not
-// use.
+// Clips by path or id across the sound folders, loaded once, and the names a scene may not use.
 #include <gtest/gtest.h>
 
 #include "engine/audio/AudioClipRef.h"

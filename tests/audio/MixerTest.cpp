@@ -1,6 +1,5 @@
-// The SDL2_mixer backend on SDL's stand-in drivers: it opens and plays on "dummy", what it plays
-// reaches the output on "disk" (at the volume asked for), and with no device the game goes on
-// silently.
+// The SDL2_mixer backend on SDL's stand-in drivers: it plays on "dummy", its output reaches
+// "disk" at the volume asked for, and with no device at all the game goes on silently.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -10,7 +10,7 @@
 
 namespace audio_test {
 
-struct WavSpec {
+struct WavLayout {
   std::uint16_t format = 1;  // 1 PCM, 3 float, 0xFFFE extensible
   std::uint16_t channels = 1;
   std::uint32_t rate = 44100;
@@ -31,7 +31,7 @@ inline void tag(std::vector<std::uint8_t>& b, const char* t) {
   b.insert(b.end(), t, t + 4);
 }
 
-inline std::vector<std::uint8_t> wavBytes(const WavSpec& s) {
+inline std::vector<std::uint8_t> wavBytes(const WavLayout& s) {
   std::vector<std::uint8_t> body;
   tag(body, "WAVE");
   if (s.extraChunkFirst) {
@@ -91,7 +91,7 @@ inline void writeFile(const std::filesystem::path& p, const std::vector<std::uin
 // A mono 16-bit clip of that many frames.
 inline void writeClip(const std::filesystem::path& p, std::size_t frames,
                       std::uint32_t rate = 44100) {
-  WavSpec s;
+  WavLayout s;
   s.rate = rate;
   s.data = pcm16(squareWave(frames));
   writeFile(p, wavBytes(s));

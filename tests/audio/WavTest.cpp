@@ -14,7 +14,7 @@ namespace {
 
 struct GoodCase {
   const char* name;
-  WavSpec spec;
+  WavLayout layout;
   int channels;
   std::int64_t frames;
   std::vector<std::int16_t> firstSamples;
@@ -51,7 +51,7 @@ std::vector<GoodCase> goodCases() {
                {32767, -16384, 32767}});
   c.push_back({"extensible16", {0xFFFE, 1, 44100, 16, pcm16({7, 8})}, 1, 2, {7, 8}});
   GoodCase padded{"oddChunkBeforeFormat", {1, 1, 44100, 16, pcm16({5, 6, 7})}, 1, 3, {5, 6, 7}};
-  padded.spec.extraChunkFirst = true;
+  padded.layout.extraChunkFirst = true;
   c.push_back(padded);
   // A trailing half frame is dropped rather than read as a sample.
   GoodCase partial{"partialLastFrame", {1, 2, 44100, 16, pcm16({1, 2, 3})}, 2, 1, {1, 2}};
@@ -66,14 +66,14 @@ TEST(AudioWav, DecodesTheFormatsWeAccept) {
   for (const GoodCase& c : goodCases()) {
     SCOPED_TRACE(c.name);
     const auto path = dir.path() / (std::string(c.name) + ".wav");
-    writeFile(path, wavBytes(c.spec));
+    writeFile(path, wavBytes(c.layout));
     log::Capture cap;
     auto clip = loadWav(path, c.name);
     ASSERT_TRUE(clip) << cap.dump();
     EXPECT_TRUE(cap.lines().empty()) << cap.dump();
     EXPECT_EQ(clip->name(), c.name);
     EXPECT_EQ(clip->channels(), c.channels);
-    EXPECT_EQ(clip->sampleRate(), static_cast<int>(c.spec.rate));
+    EXPECT_EQ(clip->sampleRate(), static_cast<int>(c.layout.rate));
     EXPECT_EQ(clip->frames(), c.frames);
     std::vector<std::int16_t> first(
         clip->samples().begin(),
@@ -107,10 +107,10 @@ TEST(AudioWav, BadFilesWarnAndGiveNoClip) {
   auto cut = [&](std::size_t n) {
     return std::vector<std::uint8_t>(good.begin(), good.begin() + n);
   };
-  WavSpec adpcm{2, 1, 44100, 16, pcm16({1, 2})};
-  WavSpec threeChannels{1, 3, 44100, 16, pcm16({1, 2, 3})};
-  WavSpec twelveBit{1, 1, 44100, 12, pcm16({1, 2})};
-  WavSpec zeroRate{1, 1, 0, 16, pcm16({1, 2})};
+  WavLayout adpcm{2, 1, 44100, 16, pcm16({1, 2})};
+  WavLayout threeChannels{1, 3, 44100, 16, pcm16({1, 2, 3})};
+  WavLayout twelveBit{1, 1, 44100, 12, pcm16({1, 2})};
+  WavLayout zeroRate{1, 1, 0, 16, pcm16({1, 2})};
   std::vector<std::uint8_t> noData(good.begin(), good.begin() + 36);  // RIFF + fmt, no data
   std::vector<std::uint8_t> dataFirst = bytesOf(
       {'R', 'I', 'F', 'F', 12, 0, 0, 0, 'W', 'A', 'V', 'E', 'd', 'a', 't', 'a', 0, 0, 0, 0});

@@ -1,6 +1,5 @@
-// The list of clips. Level tables follow InGameSounds (slot 0 is resolved to a theme, so it has
-// no clip of its own); the menu-side tables follow MenuSounds, whose ids carry a "Menu" prefix
-// here because "BG" and "Button" exist in both tables.
+// The list of clips: level tables follow InGameSounds (slot 0 becomes a theme, so it has no clip),
+// menu tables MenuSounds, with a "Menu" prefix since "BG" and "Button" are in both.
 #include "tools/soundgen/Catalogue.h"
 
 #include "tools/soundgen/Effects.h"
@@ -8,18 +7,18 @@
 
 namespace soundgen {
 
-const std::vector<SoundSpec>& catalogue() {
-  static const std::vector<SoundSpec> list = [] {
+const std::vector<SoundEntry>& catalogue() {
+  static const std::vector<SoundEntry> list = [] {
     const std::string in = "InGameSounds";
     const std::string menu = "MenuSounds";
     auto fx = [](std::string id, std::string table, int slot, std::function<Buffer()> make,
                  bool loop = false) {
-      return SoundSpec{std::move(id), std::move(table), slot, false, loop, std::move(make)};
+      return SoundEntry{std::move(id), std::move(table), slot, false, loop, std::move(make)};
     };
     auto tune = [](std::string id, std::string table, int slot, std::function<Buffer()> make) {
-      return SoundSpec{std::move(id), std::move(table), slot, true, true, std::move(make)};
+      return SoundEntry{std::move(id), std::move(table), slot, true, true, std::move(make)};
     };
-    return std::vector<SoundSpec>{
+    return std::vector<SoundEntry>{
         fx("Button", in, 1, fx::click),
         fx("Win", in, 2, fx::winFanfare),
         fx("Star1", in, 3, [] { return fx::star(1); }),
@@ -60,12 +59,12 @@ const std::vector<SoundSpec>& catalogue() {
   return list;
 }
 
-Buffer render(const SoundSpec& spec) {
-  Buffer b = spec.make();
-  if (spec.music) return b;
+Buffer render(const SoundEntry& entry) {
+  Buffer b = entry.make();
+  if (entry.music) return b;
   // Effects sit a little under full scale so two at once rarely clip.
   normalise(b, 0.7f);
-  if (!spec.loop) fadeEdges(b, 0.002);
+  if (!entry.loop) fadeEdges(b, 0.002);
   return b;
 }
 

@@ -9,7 +9,7 @@
 
 namespace soundgen {
 
-struct SoundSpec {
+struct SoundEntry {
   std::string id;     // also the file name: <id>.wav
   std::string table;  // "InGameSounds" or "MenuSounds"
   int slot;           // the identifier's number in that table
@@ -18,9 +18,9 @@ struct SoundSpec {
   std::function<Buffer()> make;
 };
 
-const std::vector<SoundSpec>& catalogue();
+const std::vector<SoundEntry>& catalogue();
 
 // The finished samples: effects normalised with click-free edges, tunes as rendered.
-Buffer render(const SoundSpec& spec);
+Buffer render(const SoundEntry& entry);
 
 }  // namespace soundgen

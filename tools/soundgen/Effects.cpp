@@ -1,5 +1,5 @@
-// Effect recipes. Durations stay short (a tenth of a second to a second and a half) so a busy
-// shot never piles up; loops (engines, motor, windmill) hold whole cycles so they wrap cleanly.
+// Effect recipes. Short (0.06 to 1.6 s) so a busy shot never piles up; the loops (engines,
+// motor, windmill) are folded so their end runs straight into their start.
 #include "tools/soundgen/Effects.h"
 
 #include <cmath>

@@ -1,6 +1,5 @@
-// Small synthesis kit for the build-time sound generator: oscillators, filters, envelopes,
-// a plucked string and a seeded noise source, all deterministic so every build writes the same
-// bytes.
+// Synthesis kit of the build-time sound generator: oscillators, filters, envelopes, a plucked
+// string and seeded noise, all deterministic so every build writes the same bytes.
 #pragma once
 
 #include <cstddef>

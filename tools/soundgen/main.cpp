@@ -84,18 +84,18 @@ int main(int argc, char** argv) {
   nlohmann::ordered_json index;
   index["sampleRate"] = kRate;
   index["sounds"] = nlohmann::ordered_json::object();
-  for (const SoundSpec& spec : catalogue()) {
-    const Buffer samples = render(spec);
+  for (const SoundEntry& entry : catalogue()) {
+    const Buffer samples = render(entry);
     const std::vector<std::uint8_t> bytes = wavBytes(samples);
-    const std::string file = spec.id + ".wav";
+    const std::string file = entry.id + ".wav";
     if (!writeFile(dir / file, std::string(bytes.begin(), bytes.end()))) {
       std::cerr << "soundgen: cannot write " << (dir / file) << "\n";
       return 1;
     }
-    index["sounds"][spec.id] = {
-        {"file", file},      {"table", spec.table},
-        {"slot", spec.slot}, {"music", spec.music},
-        {"loop", spec.loop}, {"seconds", std::round(samples.size() * 1000.0 / kRate) / 1000.0}};
+    index["sounds"][entry.id] = {
+        {"file", file},       {"table", entry.table},
+        {"slot", entry.slot}, {"music", entry.music},
+        {"loop", entry.loop}, {"seconds", std::round(samples.size() * 1000.0 / kRate) / 1000.0}};
   }
   // The index goes last: the build treats it as the mark that every clip is in place.
   if (!writeFile(dir / "sounds.json", index.dump(2) + "\n")) {
