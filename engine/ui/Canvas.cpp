@@ -25,4 +25,12 @@ void Canvas::awake() {
   fit(world().system<UiSystem>().screenSize());
 }
 
+void Canvas::onEnable() {
+  world().system<UiSystem>().addCanvas(*this);
+}
+
+void Canvas::onDisable() {
+  if (UiSystem* ui = world().findSystem<UiSystem>()) ui->removeCanvas(*this);
+}
+
 }  // namespace engine::ui

@@ -24,6 +24,8 @@ class Canvas : public Component {
 
  protected:
   void awake() override;
+  void onEnable() override;
+  void onDisable() override;
 };
 
 }  // namespace engine::ui

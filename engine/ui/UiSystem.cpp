@@ -131,12 +131,47 @@ void UiSystem::enter() {
 
 // ---------- walking the canvases ----------
 
+void UiSystem::addCanvas(Canvas& canvas) {
+  canvases_.emplace_back(&canvas);
+}
+
+void UiSystem::removeCanvas(const Canvas& canvas) {
+  std::erase_if(canvases_, [&](const Ref<Canvas>& c) { return !c || c.get() == &canvas; });
+}
+
+namespace {
+// Sibling indexes from the root down: comparing them compares places in the tree.
+std::vector<std::size_t> treeKey(const World& world, const SceneObject& o) {
+  std::vector<std::size_t> key;
+  const SceneObject* at = &o;
+  for (; at->parent(); at = at->parent()) key.push_back(at->siblingIndex());
+  std::size_t root = 0;
+  while (root < world.rootCount() && world.root(root) != at) ++root;
+  key.push_back(root);
+  std::reverse(key.begin(), key.end());
+  return key;
+}
+}  // namespace
+
+// Only enabled canvases of active objects are registered, so the level's 3D objects are never
+// walked for UI.
 std::vector<Canvas*> UiSystem::canvasesInOrder() const {
-  std::vector<Canvas*> canvases = world_.findComponents<Canvas>();
-  std::erase_if(canvases, [](const Canvas* c) { return !c->isActiveAndEnabled(); });
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
-  return canvases;
+  struct Entry {
+    Canvas* canvas;
+    std::vector<std::size_t> key;
+  };
+  std::vector<Entry> entries;
+  for (const Ref<Canvas>& c : canvases_)
+    if (Canvas* canvas = c.get()) entries.push_back({canvas, treeKey(world_, canvas->object())});
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    if (a.canvas->sortOrder != b.canvas->sortOrder)
+      return a.canvas->sortOrder < b.canvas->sortOrder;
+    return a.key < b.key;
+  });
+  std::vector<Canvas*> out;
+  out.reserve(entries.size());
+  for (const Entry& e : entries) out.push_back(e.canvas);
+  return out;
 }
 
 std::vector<UiSystem::Node> UiSystem::walk() {

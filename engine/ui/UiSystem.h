@@ -14,11 +14,11 @@
 #include "engine/input/Pointer.h"
 #include "engine/render/FrameData.h"
 #include "engine/render/Image.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/RectBox.h"
 
 namespace engine::ui {
 
-class Canvas;
 class Clickable;
 class InputField;
 
@@ -77,6 +77,10 @@ class UiSystem : public System {
 
   void beginFrame(World& world) override;
 
+  // Canvases sign in while they are enabled in an active object.
+  void addCanvas(Canvas& canvas);
+  void removeCanvas(const Canvas& canvas);
+
  private:
   struct Node {
     SceneObject* object;
@@ -100,6 +104,7 @@ class UiSystem : public System {
   Ref<InputField> focused_;
   std::function<ImagePtr(const std::string&)> spriteLoader_;
   std::unordered_map<std::string, ImagePtr> sprites_;
+  std::vector<Ref<Canvas>> canvases_;
 };
 
 }  // namespace engine::ui

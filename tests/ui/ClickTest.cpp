@@ -27,7 +27,7 @@ struct Step {
   const char* over = "";  // "A", "B" or "" (empty space)
 };
 
-class Clicks : public UiFixture {
+class UiClicks : public UiFixture {
  protected:
   Button* a = button("A", canvas, {{100, 100}, {-200, 0}});
   Button* b = button("B", canvas, {{100, 100}, {200, 0}});
@@ -65,7 +65,7 @@ class Clicks : public UiFixture {
 
 }  // namespace
 
-TEST_F(Clicks, OnlyAPressAndReleaseOverTheSameButtonClicks) {
+TEST_F(UiClicks, OnlyAPressAndReleaseOverTheSameButtonClicks) {
   const struct {
     const char* name;
     std::vector<Step> steps;
@@ -109,7 +109,7 @@ TEST_F(Clicks, OnlyAPressAndReleaseOverTheSameButtonClicks) {
   }
 }
 
-TEST_F(Clicks, TheClickRunsInTheReleaseFrameBeforeEveryFrameCalls) {
+TEST_F(UiClicks, TheClickRunsInTheReleaseFrameBeforeEveryFrameCalls) {
   auto* probe = world.createObject("Probe")->addComponent<Probe>();
   probe->watched = a;
   press(where("A"));
@@ -121,7 +121,7 @@ TEST_F(Clicks, TheClickRunsInTheReleaseFrameBeforeEveryFrameCalls) {
   EXPECT_TRUE(pointer.up()) << "and the release is still theirs to see";
 }
 
-TEST_F(Clicks, CallsReachTheNamedComponentOrEveryComponentOfTheTarget) {
+TEST_F(UiClicks, CallsReachTheNamedComponentOrEveryComponentOfTheTarget) {
   SceneObject* target = world.createObject("Target");
   auto* first = target->addComponent<Counter>();
   auto* second = target->addComponent<Counter>();

@@ -13,7 +13,7 @@ using namespace uitest;
 
 namespace {
 
-class Draws : public UiFixture {
+class UiDraws : public UiFixture {
  protected:
   std::vector<render::UiDraw> draws() {
     std::vector<render::UiDraw> out;
@@ -36,7 +36,7 @@ class Draws : public UiFixture {
 
 }  // namespace
 
-TEST_F(Draws, CanvasSortOrderThenTreeOrderAndOnlyActiveEnabledImages) {
+TEST_F(UiDraws, CanvasSortOrderThenTreeOrderAndOnlyActiveEnabledImages) {
   SceneObject* under = makeCanvas("Under", -1);
   image("A", canvas, 0.1f);
   image("Hidden", canvas, 0.2f)->object().setActive(false);
@@ -48,7 +48,7 @@ TEST_F(Draws, CanvasSortOrderThenTreeOrderAndOnlyActiveEnabledImages) {
   EXPECT_EQ(imageReds(), (std::vector<float>{0.7f, 0.1f, 0.4f, 0.5f, 0.6f}));
 }
 
-TEST_F(Draws, FillAmountAndAlphaReachTheDrawList) {
+TEST_F(UiDraws, FillAmountAndAlphaReachTheDrawList) {
   const struct {
     float fill;
     float drawn;
@@ -74,7 +74,7 @@ TEST_F(Draws, FillAmountAndAlphaReachTheDrawList) {
   EXPECT_EQ(std::get<render::UiImage>(draws()[0]).color, glm::vec4(0.2f, 0.4f, 0.6f, 0.8f));
 }
 
-TEST_F(Draws, RectanglesAreInTheRenderersCanvasUnits) {
+TEST_F(UiDraws, RectanglesAreInTheRenderersCanvasUnits) {
   ui.setScreenSize({800, 600});
   image("Backdrop", canvas, 0.1f, {{0, 0}, {0, 0}, {0, 0}, {1, 1}});
   image("Corner", canvas, 0.2f, {{100, 50}, {10, 10}, {0, 0}, {0, 0}, {0, 0}});
@@ -94,7 +94,7 @@ TEST_F(Draws, RectanglesAreInTheRenderersCanvasUnits) {
   EXPECT_NEAR(corner.width, 100, 1e-3f);
 }
 
-TEST_F(Draws, TextCarriesItsLookAndScalesWithItsElement) {
+TEST_F(UiDraws, TextCarriesItsLookAndScalesWithItsElement) {
   ui.setScreenSize({1920, 1080});
   SceneObject* o = box("Score", canvas, {{300, 80}});
   auto* t = o->addComponent<Text>();
@@ -119,7 +119,7 @@ TEST_F(Draws, TextCarriesItsLookAndScalesWithItsElement) {
   EXPECT_TRUE(draws().empty()) << "an empty label draws nothing";
 }
 
-TEST_F(Draws, ButtonImagesAreTintedWhilePressedOrGreyed) {
+TEST_F(UiDraws, ButtonImagesAreTintedWhilePressedOrGreyed) {
   Button* b = button("Play", canvas, {{200, 100}});
   auto color = [&] { return std::get<render::UiImage>(draws()[0]).color; };
   EXPECT_EQ(color(), glm::vec4(1));
@@ -133,7 +133,7 @@ TEST_F(Draws, ButtonImagesAreTintedWhilePressedOrGreyed) {
   EXPECT_EQ(b->object().getComponent<ui::Image>()->color, glm::vec4(1)) << "its own colour stays";
 }
 
-TEST_F(Draws, SpriteNamesAreLoadedOnceAndAMissOnlyWarnsOnce) {
+TEST_F(UiDraws, SpriteNamesAreLoadedOnceAndAMissOnlyWarnsOnce) {
   auto star = std::make_shared<engine::Image>();
   int loads = 0;
   ui.setSpriteLoader([&](const std::string& name) -> ImagePtr {

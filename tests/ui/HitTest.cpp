@@ -8,9 +8,9 @@ using namespace uitest;
 
 namespace {
 
-class HitScene : public UiFixture {
+class UiHits : public UiFixture {
  protected:
-  HitScene() {
+  UiHits() {
     // "Top" sorts above the default canvas; "Topmost" ties with it and comes later in the
     // tree, so it is on top of both. "Off" would be on top of all, but its canvas is disabled.
     SceneObject* top = makeCanvas("Top", 5);
@@ -43,7 +43,7 @@ class HitScene : public UiFixture {
 
 }  // namespace
 
-TEST_F(HitScene, TheTopmostElementUnderThePointDecides) {
+TEST_F(UiHits, TheTopmostElementUnderThePointDecides) {
   const struct {
     glm::vec2 fromCentre;
     const char* object;  // "" when nothing takes the tap
@@ -68,14 +68,14 @@ TEST_F(HitScene, TheTopmostElementUnderThePointDecides) {
   }
 }
 
-TEST_F(HitScene, ASortOrderAboveTheRestWinsWhateverTheTreeOrder) {
+TEST_F(UiHits, ASortOrderAboveTheRestWinsWhateverTheTreeOrder) {
   world.find("Topmost")->setActive(false);
   EXPECT_EQ(ui.hitTest(at({0, -180})).object->name(), "Overlay");
   world.find("Top")->getComponent<Canvas>()->sortOrder = -1;
   EXPECT_EQ(ui.hitTest(at({0, -180})).object->name(), "Back");
 }
 
-TEST_F(HitScene, AScaledDownElementTakesTapsOnlyWhereItIsDrawn) {
+TEST_F(UiHits, AScaledDownElementTakesTapsOnlyWhereItIsDrawn) {
   // The pop-in of a page's items starts from scale 0.
   world.find("Front")->transform().setLocalScale({0, 0, 1});
   EXPECT_EQ(ui.hitTest(at({0, 0})).object->name(), "Back");

@@ -1,20 +1,21 @@
 // Text entry: focus by click, typing by code point, limits, placeholder, submit on enter.
 #include <gtest/gtest.h>
 
+#include "engine/ui/Utf8.h"
 #include "tests/ui/UiFixture.h"
 
 using namespace uitest;
 
 namespace {
 
-class Typing : public UiFixture {
+class UiTyping : public UiFixture {
  protected:
   InputField* field = nullptr;
   Text* view = nullptr;
   SceneObject* hint = nullptr;
   Counter* receiver = nullptr;
 
-  Typing() {
+  UiTyping() {
     SceneObject* o = box("Review", canvas, {{400, 60}});
     o->setActive(false);
     o->addComponent<ui::Image>();
@@ -36,7 +37,7 @@ class Typing : public UiFixture {
 
 }  // namespace
 
-TEST_F(Typing, EditsGoByCharacterAndShowInTheView) {
+TEST_F(UiTyping, EditsGoByCharacterAndShowInTheView) {
   enum class Op { Type, Back };
   const struct {
     Op op;
@@ -69,7 +70,7 @@ TEST_F(Typing, EditsGoByCharacterAndShowInTheView) {
   EXPECT_EQ(hint->getComponent<Text>()->text, "Tell us more");
 }
 
-TEST_F(Typing, TheLimitCountsCharactersNotBytes) {
+TEST_F(UiTyping, TheLimitCountsCharactersNotBytes) {
   field->characterLimit = 5;
   tapField();
   ui.typeText("abc");
@@ -81,7 +82,7 @@ TEST_F(Typing, TheLimitCountsCharactersNotBytes) {
   EXPECT_EQ(field->text, "12345");
 }
 
-TEST_F(Typing, OnlyTheFocusedFieldTakesKeys) {
+TEST_F(UiTyping, OnlyTheFocusedFieldTakesKeys) {
   ui.typeText("lost");
   EXPECT_EQ(field->text, "") << "nothing is focused before a tap";
 
@@ -104,7 +105,7 @@ TEST_F(Typing, OnlyTheFocusedFieldTakesKeys) {
   EXPECT_FALSE(ui.wantsTextInput()) << "a greyed field cannot be focused";
 }
 
-TEST_F(Typing, EnterSubmitsAOneLineFieldAndBreaksAMultiLineOne) {
+TEST_F(UiTyping, EnterSubmitsAOneLineFieldAndBreaksAMultiLineOne) {
   tapField();
   ui.typeText("Great game");
   ui.enter();
@@ -119,4 +120,23 @@ TEST_F(Typing, EnterSubmitsAOneLineFieldAndBreaksAMultiLineOne) {
   EXPECT_EQ(field->text, "Great game\nSecond line");
   EXPECT_TRUE(ui.wantsTextInput());
   EXPECT_EQ(receiver->lastText, "");
+}
+
+TEST(UiUtf8, OnlyWellFormedTextIsValid) {
+  const struct {
+    const char* text;
+    bool valid;
+  } cases[] = {
+      {"", true},
+      {"plain", true},
+      {"é日本😀", true},
+      {"\xC3", false},              // cut short
+      {"\x80", false},              // a stray continuation byte
+      {"\xC0\xAF", false},          // an overlong '/'
+      {"\xED\xA0\x80", false},      // a surrogate half
+      {"\xF4\x90\x80\x80", false},  // past U+10FFFF
+      {"\xFF", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(engine::ui::utf8::valid(c.text), c.valid) << c.text;
+  EXPECT_EQ(engine::ui::utf8::length("é日本😀"), 4u);
 }

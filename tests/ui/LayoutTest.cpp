@@ -48,11 +48,11 @@ void expectRect(const PixelRect& got, const PixelRect& want, const std::string& 
   EXPECT_NEAR(got.height, want.height, 0.01f) << what;
 }
 
-using Layout = UiFixture;
+using UiLayout = UiFixture;
 
 }  // namespace
 
-TEST_F(Layout, BoxesLandWhereTheirAnchorsSayBuiltAtSizeOrResized) {
+TEST_F(UiLayout, BoxesLandWhereTheirAnchorsSayBuiltAtSizeOrResized) {
   for (const LayoutCase& c : kCases) {
     ui.setScreenSize(c.screen);
     SceneObject* built = box(std::string("built ") + c.name, canvas, c.box);
@@ -65,7 +65,7 @@ TEST_F(Layout, BoxesLandWhereTheirAnchorsSayBuiltAtSizeOrResized) {
   }
 }
 
-TEST_F(Layout, NestedBoxFollowsItsParentsCorner) {
+TEST_F(UiLayout, NestedBoxFollowsItsParentsCorner) {
   const struct {
     glm::vec2 screen;
     PixelRect expected;
@@ -82,7 +82,7 @@ TEST_F(Layout, NestedBoxFollowsItsParentsCorner) {
   }
 }
 
-TEST_F(Layout, AnElementsWorldPositionIsItsScreenPixelPosition) {
+TEST_F(UiLayout, AnElementsWorldPositionIsItsScreenPixelPosition) {
   for (glm::vec2 screen : {glm::vec2(1280, 720), glm::vec2(1920, 1080), glm::vec2(800, 600)}) {
     ui.setScreenSize(screen);
     SceneObject* popup = box("Popup", canvas, {{200, 80}});
@@ -103,7 +103,7 @@ TEST_F(Layout, AnElementsWorldPositionIsItsScreenPixelPosition) {
   }
 }
 
-TEST_F(Layout, MovedElementsKeepTheirOffsetWhenTheScreenChanges) {
+TEST_F(UiLayout, MovedElementsKeepTheirOffsetWhenTheScreenChanges) {
   SceneObject* badge = box("Badge", canvas, {{100, 100}, {-60, -60}, {1, 1}, {1, 1}, {1, 1}});
   // A tween moved it 30 px left of where the layout put it.
   badge->transform().setLocalPosition(badge->transform().localPosition() - glm::vec3(30, 0, 0));
@@ -113,7 +113,7 @@ TEST_F(Layout, MovedElementsKeepTheirOffsetWhenTheScreenChanges) {
   EXPECT_NEAR(r.x + r.width, 800 - 90 * (600.0f / 720.0f), 0.01f);
 }
 
-TEST_F(Layout, AScreenSizeThatIsNotPositiveIsRefusedWithAWarning) {
+TEST_F(UiLayout, AScreenSizeThatIsNotPositiveIsRefusedWithAWarning) {
   log::Capture cap;
   ui.setScreenSize({1920, 0});
   EXPECT_TRUE(cap.contains(log::Level::Warning, "screen size"));

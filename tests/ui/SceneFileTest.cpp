@@ -37,7 +37,7 @@ constexpr const char* kHud = R"({"objects": [
       {"name": "Typed", "components": [{"type": "Text"}]}]}]}
 ]})";
 
-class SceneUi : public UiFixture {
+class UiSceneFile : public UiFixture {
  protected:
   std::vector<LoadError> load(const char* text) {
     std::vector<LoadError> errors;
@@ -51,7 +51,7 @@ class SceneUi : public UiFixture {
 
 }  // namespace
 
-TEST_F(SceneUi, AHudFromAFileIsPlacedBoundAndTappable) {
+TEST_F(UiSceneFile, AHudFromAFileIsPlacedBoundAndTappable) {
   ui.setScreenSize({1920, 1080});
   const auto errors = load(kHud);
   ASSERT_TRUE(errors.empty()) << errors[0].toString();
@@ -93,7 +93,7 @@ TEST_F(SceneUi, AHudFromAFileIsPlacedBoundAndTappable) {
   EXPECT_EQ(field->characterLimit, 200);
 }
 
-TEST_F(SceneUi, ValuesAWidgetCannotTakeNameTheirObjectAndField) {
+TEST_F(UiSceneFile, ValuesAWidgetCannotTakeNameTheirObjectAndField) {
   const auto errors = load(R"({"objects": [
     {"name": "HUD", "components": [{"type": "Canvas"}], "children": [
       {"name": "Label", "components": [{"type": "Text", "alignment": "middle"}]},
@@ -111,7 +111,7 @@ TEST_F(SceneUi, ValuesAWidgetCannotTakeNameTheirObjectAndField) {
   EXPECT_EQ(world.rootCount(), 1u) << "nothing of a refused file joins the world";
 }
 
-TEST_F(SceneUi, RegisteringTwiceKeepsTheTablesLiveComponentsUse) {
+TEST_F(UiSceneFile, RegisteringTwiceKeepsTheTablesLiveComponentsUse) {
   const ClassInfo* before = ClassRegistry::instance().find("Button");
   ASSERT_NE(before, nullptr);
   registerUiClasses();
