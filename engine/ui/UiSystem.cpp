@@ -52,9 +52,10 @@ Clickable* enabledClickable(const SceneObject& o) {
   return nullptr;
 }
 
+// Tweens with overshooting easings push a fill past its ends; NaN reads as empty.
 float clampFill(float f) {
   return f >= 0.0f ? std::min(f, 1.0f) : 0.0f;
-}  // NaN reads as empty
+}
 
 }  // namespace
 
@@ -132,6 +133,7 @@ void UiSystem::enter() {
 // ---------- walking the canvases ----------
 
 void UiSystem::addCanvas(Canvas& canvas) {
+  std::erase_if(canvases_, [](const Ref<Canvas>& c) { return !c; });
   canvases_.emplace_back(&canvas);
 }
 
@@ -291,6 +293,7 @@ void UiSystem::appendDraws(std::vector<render::UiDraw>& out) {
         d.rect = rect;
         d.text = txt->text;
         if (txt == caretText && caretOn) d.text += '|';
+        if (d.text.empty()) continue;
         d.fontSize = size;
         d.color = txt->color;
         const AlignPair a = kAlignPairs[static_cast<std::size_t>(txt->alignment)];

@@ -3,6 +3,7 @@
 // element's world position is its position in screen pixels.
 #include <gtest/gtest.h>
 
+#include "engine/tween/Tween.h"
 #include "tests/ui/UiFixture.h"
 
 using namespace uitest;
@@ -118,4 +119,17 @@ TEST_F(UiLayout, AScreenSizeThatIsNotPositiveIsRefusedWithAWarning) {
   ui.setScreenSize({1920, 0});
   EXPECT_TRUE(cap.contains(log::Level::Warning, "screen size"));
   EXPECT_EQ(ui.screenSize(), glm::vec2(1280, 720));
+}
+
+TEST_F(UiLayout, TheScorePopUpDropsInFromAboveTheScreenByItsWorldY) {
+  ui.setScreenSize({1920, 1080});
+  SceneObject* popup = box("DisplayScore", canvas, {{200, 80}});
+  popup->transform().setLocalPosition({7, 173, 0});
+  const float restY = popup->transform().position().y;
+  EXPECT_NEAR(restY, 540 + 173 * 1.5f, 1e-3f);
+
+  tween::moveY(popup, ui.screenSize().y + 100, 0.25f).from().ease("out-elastic");
+  EXPECT_GT(ui.screenRect(*popup).y, 1080) << "it starts wholly above the top edge";
+  for (int i = 0; i < 20; ++i) idle();
+  EXPECT_NEAR(ui.screenRect(*popup).y + 60, restY, 1e-2f) << "and settles where it was put";
 }
