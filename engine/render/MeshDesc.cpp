@@ -430,7 +430,10 @@ void buildSphere(Builder& b, float radius, int segments, int rings) {
   std::vector<ProfilePoint> pts;
   for (int r = 0; r <= rings; ++r) {
     float phi = float(r) / float(rings) * glm::pi<float>();  // 0 at the top
-    glm::vec2 n(std::sin(phi), std::cos(phi));
+    // Poles exactly on the axis, or sin(pi) leaves a ring of sliver triangles at the bottom.
+    glm::vec2 n = r == 0       ? glm::vec2(0, 1)
+                  : r == rings ? glm::vec2(0, -1)
+                               : glm::vec2(std::sin(phi), std::cos(phi));
     pts.push_back({radius * n.x, radius * n.y, n, float(r) / float(rings)});
   }
   buildRevolution(b, pts, segments);

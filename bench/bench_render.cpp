@@ -1,0 +1,134 @@
+// links: platform_render engine_render engine_log
+// Frame time at 1280x720 offscreen (Mesa's software renderer): a level-like frame of 2,000
+// primitive objects against a clear-only frame, in one run, with both medians and their ratio.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include <GLES3/gl3.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/log/Log.h"
+#include "platform/render/Renderer.h"
+
+using namespace engine::render;
+
+namespace {
+
+// 2,000 objects over the mesh kinds a level uses, spread 15-110 m ahead like targets and trees.
+FrameData levelFrame(MeshLibrary& library) {
+  const MeshDesc kinds[] = {
+      MeshDesc::box({1, 1, 1}),
+      MeshDesc::box({0.3f, 2, 0.3f}),
+      MeshDesc::sphere(0.5f, 16),
+      MeshDesc::cylinder(0.3f, 2, 12),
+      MeshDesc::cone(0.8f, 2, 10),
+      MeshDesc::torus(0.6f, 0.12f, 20, 8),
+      MeshDesc::lathe({{0, 0}, {0.35f, 0.1f}, {0.45f, 0.5f}, {0.25f, 0.9f}, {0.3f, 1}}, 16),
+      MeshDesc::plane({2, 2}),
+  };
+  const glm::vec4 colours[] = {{0.71f, 0.4f, 0.23f, 1}, {0.2f, 0.5f, 0.25f, 1},
+                               {0.9f, 0.8f, 0.3f, 1},   {0.45f, 0.3f, 0.2f, 1},
+                               {0.8f, 0.2f, 0.2f, 1},   {0.6f, 0.6f, 0.65f, 1}};
+  FrameData f;
+  f.camera.position = {0, 5, 0};
+  f.fog = {true, {0.62f, 0.8f, 0.95f}, 40, 160};
+  f.meshes.push_back({library.add(MeshDesc::plane({400, 400})),
+                      glm::translate(glm::mat4(1), {0, 0, 100}),
+                      {0.45f, 0.7f, 0.35f, 1},
+                      nullptr});
+  for (int i = 0; i < 1999; ++i) {
+    float x = float((i * 37) % 121) - 60.0f;
+    float z = 15.0f + float((i * 53) % 96);
+    float y = float((i * 17) % 9);
+    glm::mat4 world =
+        glm::rotate(glm::translate(glm::mat4(1), {x, y, z}), float(i) * 0.3f, glm::vec3(0, 1, 0));
+    f.meshes.push_back({library.add(kinds[i % 8]), world, colours[i % 6], nullptr});
+  }
+  return f;
+}
+
+struct Bench {
+  std::unique_ptr<platform::Window> window;
+  std::unique_ptr<platform::Renderer> renderer;
+  MeshLibrary library;
+  std::map<std::string, std::vector<double>> samples;  // milliseconds per frame
+
+  void frame(benchmark::State& state, const FrameData& f, const std::string& name) {
+    auto& out = samples[name];
+    for (auto _ : state) {
+      auto start = std::chrono::steady_clock::now();
+      renderer->draw(f, library);
+      window->present();
+      glFinish();  // count the GPU's work, not just the queueing of it
+      out.push_back(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+              .count());
+    }
+    state.counters["draw_calls"] = renderer->stats().drawCalls;
+  }
+};
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  int msaa = 4;  // the game's window default
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--msaa=", 7) == 0) msaa = std::atoi(argv[i] + 7);
+  }
+  engine::log::setConsoleLevel(engine::log::Level::Warning);
+  if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+
+  Bench bench;
+  platform::WindowOptions options;
+  options.vsync = false;
+  options.msaaSamples = msaa;
+  std::string error;
+  bench.window = platform::Window::create(options, &error);
+  if (bench.window) bench.renderer = platform::Renderer::create(*bench.window, {}, &error);
+  if (!bench.renderer) {
+    std::fprintf(stderr, "bench_render: %s\n", error.c_str());
+    return 1;
+  }
+
+  FrameData clearOnly;
+  clearOnly.camera.clearColor = {0.62f, 0.8f, 0.95f, 1};
+  FrameData level = levelFrame(bench.library);
+  benchmark::RegisterBenchmark(
+      "frame/clear_only", [&](benchmark::State& s) { bench.frame(s, clearOnly, "clear-only"); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("frame/2000_objects",
+                               [&](benchmark::State& s) { bench.frame(s, level, "2000 objects"); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  double clear = median(bench.samples["clear-only"]);
+  double full = median(bench.samples["2000 objects"]);
+  if (clear <= 0 || full <= 0) return 0;  // filtered out
+  const char* threads = std::getenv("LP_NUM_THREADS");
+  std::printf("\nframe-time report: 1280x720, %s, %dx MSAA, llvmpipe threads: %s\n",
+              bench.window->glDescription().c_str(), bench.window->samples(),
+              threads ? threads : "default");
+  std::printf("  clear-only frame    median %8.3f ms  (%zu frames)\n", clear,
+              bench.samples["clear-only"].size());
+  std::printf("  2000-object frame   median %8.3f ms  (%zu frames, %d draw calls)\n", full,
+              bench.samples["2000 objects"].size(), bench.renderer->stats().drawCalls);
+  std::printf("  ratio               %8.2fx\n", full / clear);
+  return 0;
+}

@@ -1,0 +1,87 @@
+// TrueType fonts through stb_truetype: glyph atlases baked per pixel size, and text layout
+// (UTF-8, line breaks, word wrap, alignment) into glyph quads. No GL here.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/render/FrameData.h"
+
+namespace platform::text {
+
+class Font {
+ public:
+  // Null with the reason in `error` for a missing, oversized or unreadable font file.
+  static std::unique_ptr<Font> load(const std::string& path, std::string* error);
+  ~Font();
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+
+  // Scale from font units to pixels for a font size of `emPixels` per em.
+  float scaleForEm(float emPixels) const;
+  // Vertical metrics in font units (descent is negative).
+  int ascent() const { return ascent_; }
+  int descent() const { return descent_; }
+  int lineGap() const { return lineGap_; }
+  // Extra advance between two codepoints, in font units.
+  int kerning(char32_t left, char32_t right) const;
+
+  struct Impl;
+  const Impl& impl() const { return *impl_; }
+
+ private:
+  Font() = default;
+  std::unique_ptr<Impl> impl_;
+  int ascent_ = 0, descent_ = 0, lineGap_ = 0;
+};
+
+// One glyph's place in the atlas and its offsets from the pen, in baked pixels (y down).
+struct Glyph {
+  float x0, y0, x1, y1;  // atlas rectangle
+  float xoff, yoff, xoff2, yoff2;
+  float advance;
+};
+
+struct GlyphAtlas {
+  int pixelSize = 0;  // per em
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> coverage;          // width*height, row 0 at the top
+  std::vector<Glyph> glyphs;                   // the baked codepoint ranges, back to back
+  float emScale = 0;                           // font units to baked pixels
+  float ascent = 0, descent = 0, lineGap = 0;  // baked pixels
+
+  // Index into glyphs; characters the atlas lacks map to a replacement glyph.
+  int indexOf(char32_t codepoint) const;
+
+  // Latin-1, Latin Extended-A and common punctuation; fails only when no atlas up to 4096
+  // pixels square holds them.
+  static std::optional<GlyphAtlas> bake(const Font& font, int pixelSize, std::string* error);
+};
+
+// Invalid sequences decode to U+FFFD, so bad text shows as a mark rather than vanishing.
+std::u32string decodeUtf8(std::string_view text);
+
+struct GlyphQuad {
+  glm::vec2 min, max;      // screen pixels, origin bottom-left
+  glm::vec2 uvMin, uvMax;  // atlas coordinates, v=0 at the top
+};
+
+struct TextLayout {
+  std::vector<GlyphQuad> quads;
+  int lines = 0;
+};
+
+// Lays `text` out in `rect` (screen pixels) at `emPixels` per em, using an atlas baked at
+// any size (quads are scaled from it).
+TextLayout layoutText(const Font& font, const GlyphAtlas& atlas, std::string_view text,
+                      float emPixels, const engine::render::Rect& rect,
+                      engine::render::TextAlign align, engine::render::TextVAlign valign,
+                      bool wrap);
+
+}  // namespace platform::text

@@ -1,0 +1,13 @@
+// Writing images as PNG files (screenshots, test artefacts).
+#pragma once
+
+#include <string>
+
+#include "engine/render/Image.h"
+
+namespace platform {
+
+// False with the reason in `error` for an invalid image or an unwritable path.
+bool writePng(const engine::Image& image, const std::string& path, std::string* error);
+
+}  // namespace platform

@@ -1,0 +1,136 @@
+// Text layout without a GPU: alignment, wrapping, line breaks, UTF-8 decoding, font errors.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/render/Font.h"
+#include "tests/support/TempDir.h"
+
+using namespace platform::text;
+using engine::render::Rect;
+using engine::render::TextAlign;
+using engine::render::TextVAlign;
+
+namespace {
+
+const char* kRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+struct Extent {
+  glm::vec2 min{1e9f}, max{-1e9f};
+};
+
+Extent extentOf(const TextLayout& layout) {
+  Extent e;
+  for (const auto& q : layout.quads) {
+    e.min = glm::min(e.min, q.min);
+    e.max = glm::max(e.max, q.max);
+  }
+  return e;
+}
+
+class FontTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    font_ = Font::load(kRegular, &error);
+    if (!font_) GTEST_SKIP() << error;
+    auto atlas = GlyphAtlas::bake(*font_, 32, &error);
+    ASSERT_TRUE(atlas) << error;
+    atlas_ = std::move(*atlas);
+  }
+  TextLayout lay(std::string_view text, Rect rect, TextAlign align,
+                 TextVAlign valign = TextVAlign::Middle, bool wrap = true) {
+    return layoutText(*font_, atlas_, text, 32, rect, align, valign, wrap);
+  }
+  std::unique_ptr<Font> font_;
+  GlyphAtlas atlas_;
+};
+
+TEST_F(FontTest, AlignsWithinTheRect) {
+  const Rect rect{100, 50, 600, 80};
+  struct Case {
+    TextAlign align;
+    TextVAlign valign;
+  };
+  for (auto [align, valign] :
+       {Case{TextAlign::Left, TextVAlign::Top}, Case{TextAlign::Center, TextVAlign::Middle},
+        Case{TextAlign::Right, TextVAlign::Bottom}}) {
+    SCOPED_TRACE(int(align));
+    Extent e = extentOf(lay("Level 12", rect, align, valign));
+    EXPECT_GE(e.min.x, rect.x);
+    EXPECT_LE(e.max.x, rect.x + rect.width);
+    EXPECT_GE(e.min.y, rect.y - 1);
+    EXPECT_LE(e.max.y, rect.y + rect.height + 1);
+    float slack = align == TextAlign::Left ? e.min.x - rect.x
+                  : align == TextAlign::Right
+                      ? rect.x + rect.width - e.max.x
+                      : std::abs((e.min.x + e.max.x) / 2 - (rect.x + rect.width / 2));
+    EXPECT_LT(slack, 6);
+    float vslack = valign == TextVAlign::Top ? rect.y + rect.height - e.max.y
+                   : valign == TextVAlign::Bottom
+                       ? e.min.y - rect.y
+                       : std::abs((e.min.y + e.max.y) / 2 - (rect.y + rect.height / 2));
+    EXPECT_LT(vslack, 12);
+  }
+}
+
+TEST_F(FontTest, WrapsAtSpacesToFitTheWidthAndBreaksAtNewlines) {
+  const Rect narrow{0, 0, 200, 400};
+  TextLayout wrapped = lay("you have no arrows left to shoot", narrow, TextAlign::Left);
+  EXPECT_GE(wrapped.lines, 3);
+  Extent e = extentOf(wrapped);
+  EXPECT_LE(e.max.x, narrow.width);
+
+  TextLayout unwrapped =
+      lay("you have no arrows left to shoot", narrow, TextAlign::Left, TextVAlign::Middle, false);
+  EXPECT_EQ(unwrapped.lines, 1);
+  EXPECT_GT(extentOf(unwrapped).max.x, narrow.width);
+
+  TextLayout two = lay("A\nB", {0, 0, 500, 300}, TextAlign::Left);
+  ASSERT_EQ(two.lines, 2);
+  ASSERT_EQ(two.quads.size(), 2u);
+  EXPECT_LT(two.quads[1].max.y, two.quads[0].min.y);  // the second line is lower
+}
+
+TEST_F(FontTest, UnknownCharactersStillShowAMark) {
+  TextLayout layout =
+      lay("a\xF0\x9F\x8E\xAF"
+          "b",
+          {0, 0, 500, 100}, TextAlign::Left);
+  EXPECT_EQ(layout.quads.size(), 3u);
+}
+
+TEST(Utf8, DecodesAndReplacesBadSequences) {
+  const std::pair<std::string, std::u32string> cases[] = {
+      {"abc", U"abc"},
+      {"caf\xC3\xA9", U"caf\u00E9"},
+      {"\xE2\x80\x94", U"\u2014"},
+      {"\xF0\x9F\x8E\xAF", U"\U0001F3AF"},
+      {"\xFF", U"\uFFFD"},
+      {"\xC0\xAF", U"\uFFFD\uFFFD"},            // overlong
+      {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},  // a surrogate
+      {"\xE2\x80", U"\uFFFD\uFFFD"},            // cut short
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(decodeUtf8(in), want) << in;
+}
+
+TEST(FontLoad, ExplainsWhyAFontCannotBeUsed) {
+  testing_support::TempDir dir;
+  std::string notFont = (dir.path() / "notes.ttf").string();
+  std::ofstream(notFont) << "this is not a font file at all";
+  std::string empty = (dir.path() / "empty.ttf").string();
+  std::ofstream{empty};
+  const std::pair<std::string, const char*> cases[] = {
+      {"/nonexistent/font.ttf", "cannot be opened"},
+      {notFont, "is not a TrueType font"},
+      {empty, "not a usable font"},
+  };
+  for (const auto& [path, fragment] : cases) {
+    std::string error;
+    EXPECT_FALSE(Font::load(path, &error));
+    EXPECT_NE(error.find(fragment), std::string::npos) << error;
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+  }
+}
+
+}  // namespace

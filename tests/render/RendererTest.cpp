@@ -1,0 +1,477 @@
+// Real drawing through Mesa (SDL_VIDEODRIVER=offscreen, or x11 under xvfb-run): colours and
+// placement of meshes, fog, culling, blending, batching, textures, UI images and text.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <SDL2/SDL.h>
+#include <stb/stb_image.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/log/Log.h"
+#include "engine/render/CameraMath.h"
+#include "engine/render/Canvas.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Window.h"
+#include "tests/support/TempDir.h"
+
+using namespace engine::render;
+using platform::Renderer;
+using platform::RendererOptions;
+using platform::Window;
+using platform::WindowOptions;
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 360;
+const glm::vec4 kSky{0.1f, 0.2f, 0.9f, 1.0f};
+const glm::ivec3 kSkyBytes{26, 51, 230};
+
+glm::ivec3 at(const engine::Image& image, glm::vec2 bottomLeftPixel) {
+  if (!image.valid()) return glm::ivec3(-1);
+  int x = std::clamp(int(bottomLeftPixel.x), 0, image.width - 1);
+  int y = std::clamp(image.height - 1 - int(bottomLeftPixel.y), 0, image.height - 1);
+  const std::uint8_t* p = &image.rgba[(std::size_t(y) * image.width + x) * 4];
+  return {p[0], p[1], p[2]};
+}
+
+bool near(glm::ivec3 got, glm::ivec3 want, int tolerance = 3) {
+  glm::ivec3 d = glm::abs(got - want);
+  return d.x <= tolerance && d.y <= tolerance && d.z <= tolerance;
+}
+
+std::string str(glm::ivec3 c) {
+  return "(" + std::to_string(c.x) + "," + std::to_string(c.y) + "," + std::to_string(c.z) + ")";
+}
+
+engine::ImagePtr solid(int w, int h, glm::u8vec4 colour) {
+  auto image = std::make_shared<engine::Image>();
+  image->width = w;
+  image->height = h;
+  for (int i = 0; i < w * h; ++i)
+    image->rgba.insert(image->rgba.end(), {colour.r, colour.g, colour.b, colour.a});
+  return image;
+}
+
+// Top-left red, top-right green, bottom-left blue, bottom-right white.
+engine::ImagePtr quadrants() {
+  auto image = std::make_shared<engine::Image>();
+  image->width = image->height = 2;
+  image->rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+  return image;
+}
+
+glm::mat4 placed(glm::vec3 position, glm::vec3 scale = glm::vec3(1)) {
+  return glm::scale(glm::translate(glm::mat4(1), position), scale);
+}
+
+// A camera at the origin looking along +z, with light travelling along +z so a face turned to
+// the camera is lit at exactly its own colour.
+FrameData scene() {
+  FrameData f;
+  f.camera.clearColor = kSky;
+  f.light.direction = {0, 0, 1};
+  f.light.color = glm::vec3(0.6f);
+  f.light.ambient = glm::vec3(0.4f);
+  return f;
+}
+
+class RenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::log::setConsole(engine::log::Console::Off);
+    // Tests choose the driver before SDL starts video; xvfb runs ask for x11 instead.
+    const char* driver = std::getenv("FLETCH_TEST_VIDEO_DRIVER");
+    setenv("SDL_VIDEODRIVER", driver && *driver ? driver : "offscreen", 1);
+    WindowOptions options;
+    options.width = kWidth;
+    options.height = kHeight;
+    options.vsync = false;
+    options.msaaSamples = 0;
+    std::string error;
+    window_ = Window::create(options, &error);
+    if (!window_) GTEST_SKIP() << "no GL context here: " << error;
+    EXPECT_EQ(window_->videoDriver(), driver && *driver ? driver : "offscreen");
+    renderer_ = Renderer::create(*window_, {}, &error);
+    ASSERT_TRUE(renderer_) << error;
+  }
+  void TearDown() override {
+    renderer_.reset();
+    window_.reset();
+  }
+
+  engine::Image draw(const FrameData& frame) {
+    renderer_->draw(frame, meshes_);
+    return renderer_->readPixels();
+  }
+  glm::vec2 pixelOf(const FrameData& frame, glm::vec3 world) {
+    return *worldToPixel(frame.camera, world, {kWidth, kHeight});
+  }
+  glm::vec2 canvasPixel(glm::vec2 canvas) {
+    return CanvasMapping::forViewport({kWidth, kHeight}).toPixels(canvas);
+  }
+  MeshDraw box(glm::vec3 position, glm::vec4 colour = {1, 0, 0, 1}, float size = 2) {
+    return {meshes_.add(MeshDesc::box(glm::vec3(size))), placed(position), colour, nullptr};
+  }
+
+  std::unique_ptr<Window> window_;
+  std::unique_ptr<Renderer> renderer_;
+  MeshLibrary meshes_;
+};
+
+TEST_F(RenderTest, RedBoxOnBlueSkyLandsWhereTheCameraLooks) {
+  const glm::vec3 placements[] = {{0, 0, 10}, {4, 0, 12}, {-4, 0, 12}, {0, 2.5f, 12}};
+  for (glm::vec3 p : placements) {
+    SCOPED_TRACE(p.x * 100 + p.y);
+    FrameData f = scene();
+    f.meshes.push_back(box(p));
+    engine::Image image = draw(f);
+    ASSERT_EQ(image.width, kWidth);
+    ASSERT_EQ(image.height, kHeight);
+    glm::ivec3 centre = at(image, pixelOf(f, p));
+    EXPECT_TRUE(near(centre, {255, 0, 0})) << str(centre);
+    // Mirrored through the view axis there is only sky: x is right, y is up.
+    glm::ivec3 opposite = at(image, pixelOf(f, {-p.x, -p.y, p.z}));
+    if (p.x != 0 || p.y != 0) {
+      EXPECT_TRUE(near(opposite, kSkyBytes)) << str(opposite);
+    }
+    EXPECT_TRUE(near(at(image, {2, 2}), kSkyBytes));
+    EXPECT_TRUE(near(at(image, {kWidth - 3, kHeight - 3}), kSkyBytes));
+  }
+}
+
+TEST_F(RenderTest, FogPullsFarObjectsTowardTheFogColour) {
+  FrameData f = scene();
+  f.fog = {false, {0.5f, 0.5f, 0.5f}, 10, 110};
+  f.meshes.push_back(box({-3, 0, 61}));  // front face 60 m away: about half fogged
+  f.meshes.push_back(box({3, 0, 300}, {1, 0, 0, 1}, 20));  // past the end: all fog
+  glm::vec2 mid = pixelOf(f, {-3, 0, 60}), far = pixelOf(f, {3, 0, 290});
+
+  engine::Image clear = draw(f);
+  EXPECT_TRUE(near(at(clear, mid), {255, 0, 0})) << str(at(clear, mid));
+  EXPECT_TRUE(near(at(clear, far), {255, 0, 0})) << str(at(clear, far));
+
+  f.fog.enabled = true;
+  engine::Image fogged = draw(f);
+  glm::ivec3 m = at(fogged, mid);
+  EXPECT_NEAR(m.r, 255 * 0.5 + 128 * 0.5, 6) << str(m);
+  EXPECT_NEAR(m.g, 128 * 0.5, 6) << str(m);
+  EXPECT_TRUE(near(at(fogged, far), {128, 128, 128})) << str(at(fogged, far));
+  EXPECT_TRUE(near(at(fogged, {2, 2}), kSkyBytes));  // the sky itself is the clear colour
+}
+
+TEST_F(RenderTest, ClosedMeshesShowNoInsideEvenWhenMirrored) {
+  MeshId sphere = meshes_.add(MeshDesc::sphere(5, 16));
+  for (glm::vec3 scale : {glm::vec3(1), glm::vec3(-1, 1, 1)}) {
+    SCOPED_TRACE(scale.x);
+    FrameData around = scene();
+    around.meshes.push_back({sphere, placed({0, 0, 0}, scale), {1, 0, 0, 1}, nullptr});
+    EXPECT_TRUE(near(at(draw(around), {kWidth / 2, kHeight / 2}), kSkyBytes));
+
+    FrameData ahead = scene();
+    ahead.meshes.push_back({sphere, placed({0, 0, 30}, scale), {1, 0, 0, 1}, nullptr});
+    EXPECT_TRUE(near(at(draw(ahead), {kWidth / 2, kHeight / 2}), {255, 0, 0}));
+  }
+}
+
+TEST_F(RenderTest, SeeThroughColoursBlendAndInvisibleOnesVanish) {
+  FrameData f = scene();
+  f.meshes.push_back(box({-3, 0, 10}, {1, 0, 0, 0.5f}));
+  f.meshes.push_back(box({3, 0, 10}, {1, 0, 0, 0.0f}));
+  engine::Image image = draw(f);
+  glm::ivec3 half = at(image, pixelOf(f, {-3, 0, 9}));
+  EXPECT_TRUE(near(half, {(255 + 26) / 2, 51 / 2, 230 / 2})) << str(half);
+  EXPECT_TRUE(near(at(image, pixelOf(f, {3, 0, 9})), kSkyBytes));
+}
+
+TEST_F(RenderTest, TwoThousandObjectsDrawInOneCallPerMeshAndTexture) {
+  auto wood = solid(4, 4, {150, 100, 50, 255});
+  const MeshId kinds[] = {meshes_.add(MeshDesc::box(glm::vec3(0.5f))),
+                          meshes_.add(MeshDesc::sphere(0.3f)),
+                          meshes_.add(MeshDesc::cylinder(0.2f, 1))};
+  FrameData f = scene();
+  for (int i = 0; i < 2000; ++i) {
+    glm::vec3 p(float(i % 40) - 20, float((i / 40) % 10) - 5, 20 + float(i / 400) * 5);
+    f.meshes.push_back({kinds[i % 3],
+                        placed(p),
+                        {0.2f + 0.001f * float(i % 500), 0.6f, 0.3f, 1},
+                        i % 2 == 0 ? wood : nullptr});
+  }
+  draw(f);
+  EXPECT_EQ(renderer_->stats().meshInstances, 2000);
+  EXPECT_EQ(renderer_->stats().drawCalls, 6);  // 3 meshes x (wood, plain)
+}
+
+TEST_F(RenderTest, OffScreenObjectsAreSkippedButOnesReachingInAreDrawn) {
+  FrameData f = scene();
+  f.meshes.push_back(box({0, 0, -10}));    // behind the camera
+  f.meshes.push_back(box({-100, 0, 10}));  // far to the left
+  f.meshes.push_back(box({0, 0, 2000}));   // past the far plane
+  // At 10 m the view spans x = +-10.26; this box's centre is outside, its right face is not.
+  f.meshes.push_back(box({-11, 0, 10}));
+  engine::Image image = draw(f);
+  EXPECT_EQ(renderer_->stats().culled, 3);
+  EXPECT_EQ(renderer_->stats().meshInstances, 1);
+  // What shows is the box's +x side, turned from the light: ambient only.
+  EXPECT_TRUE(near(at(image, {1, kHeight / 2}), {102, 0, 0})) << str(at(image, {1, kHeight / 2}));
+}
+
+TEST_F(RenderTest, TexturedQuadAndSpriteShowTheImageUpright) {
+  // The plane faces +y; turned -90 degrees about x it faces the camera with its top up.
+  MeshId plane = meshes_.add(MeshDesc::plane({4, 4}));
+  FrameData f = scene();
+  glm::mat4 world = glm::rotate(glm::translate(glm::mat4(1), {-3, 0, 10}), glm::radians(-90.0f),
+                                glm::vec3(1, 0, 0));
+  f.meshes.push_back({plane, world, glm::vec4(1), quadrants()});
+  f.ui.push_back(UiImage{{800, 200, 400, 400}, glm::vec4(1), quadrants(), 1});
+  engine::Image image = draw(f);
+
+  struct Spot {
+    glm::vec2 at;
+    glm::ivec3 colour;
+  };
+  const Spot spots[] = {
+      {pixelOf(f, {-4, 1, 10}), {255, 0, 0}},  {pixelOf(f, {-2, 1, 10}), {0, 255, 0}},
+      {pixelOf(f, {-4, -1, 10}), {0, 0, 255}}, {pixelOf(f, {-2, -1, 10}), {255, 255, 255}},
+      {canvasPixel({900, 500}), {255, 0, 0}},  {canvasPixel({1100, 500}), {0, 255, 0}},
+      {canvasPixel({900, 300}), {0, 0, 255}},  {canvasPixel({1100, 300}), {255, 255, 255}},
+  };
+  for (const auto& s : spots) {
+    EXPECT_TRUE(near(at(image, s.at), s.colour, 6))
+        << "at " << s.at.x << "," << s.at.y << " got " << str(at(image, s.at));
+  }
+}
+
+TEST_F(RenderTest, UiImageFillShowsOnlyItsLeftPart) {
+  struct Case {
+    float fill;
+    float lastFilledX;  // canvas x up to which the bar is white
+  };
+  const Case cases[] = {{0.5f, 600}, {1.0f, 1000}, {0.0f, 200}, {std::nanf(""), 200}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fill);
+    FrameData f = scene();
+    f.ui.push_back(UiImage{{200, 200, 800, 200}, glm::vec4(1), nullptr, c.fill});
+    engine::Image image = draw(f);
+    for (float x = 210; x < 1000; x += 40) {
+      glm::ivec3 got = at(image, canvasPixel({x, 300}));
+      glm::ivec3 want = x < c.lastFilledX ? glm::ivec3(255) : kSkyBytes;
+      EXPECT_TRUE(near(got, want)) << "x " << x << " got " << str(got);
+    }
+    EXPECT_TRUE(near(at(image, canvasPixel({400, 150})), kSkyBytes));
+    EXPECT_TRUE(near(at(image, canvasPixel({400, 450})), kSkyBytes));
+  }
+}
+
+// Ink: pixels that differ from the sky, counted inside a canvas rect (and outside it).
+struct Ink {
+  int inside = 0;
+  int outside = 0;
+  float meanX = 0;  // canvas x of the ink's centre
+};
+
+Ink inkOf(const engine::Image& image, const Rect& rect, const CanvasMapping& canvas) {
+  Ink ink;
+  double sumX = 0;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      if (near(at(image, {x, y}), kSkyBytes, 8)) continue;
+      glm::vec2 c = canvas.toCanvas({x + 0.5f, y + 0.5f});
+      bool in = c.x >= rect.x - 2 && c.x <= rect.x + rect.width + 2 && c.y >= rect.y - 2 &&
+                c.y <= rect.y + rect.height + 2;
+      (in ? ink.inside : ink.outside)++;
+      if (in) sumX += c.x;
+    }
+  }
+  ink.meanX = ink.inside ? float(sumX / ink.inside) : 0;
+  return ink;
+}
+
+TEST_F(RenderTest, UiTextInksItsBoxOnlyAndHonoursAlignmentAndWeight) {
+  const Rect rect{100, 300, 800, 100};
+  const CanvasMapping canvas = CanvasMapping::forViewport({kWidth, kHeight});
+  struct Case {
+    TextAlign align;
+    float minMeanX, maxMeanX;
+  };
+  const Case cases[] = {
+      {TextAlign::Left, 100, 300}, {TextAlign::Center, 440, 560}, {TextAlign::Right, 700, 900}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.align));
+    FrameData f = scene();
+    UiText label;
+    label.rect = rect;
+    label.text = "Score 1230";
+    label.fontSize = 48;
+    label.color = {1, 1, 0, 1};
+    label.align = c.align;
+    f.ui.push_back(label);
+    Ink ink = inkOf(draw(f), rect, canvas);
+    EXPECT_GT(ink.inside, 300);
+    EXPECT_EQ(ink.outside, 0);
+    EXPECT_GT(ink.meanX, c.minMeanX);
+    EXPECT_LT(ink.meanX, c.maxMeanX);
+  }
+
+  FrameData f = scene();
+  UiText label;
+  label.rect = rect;
+  label.text = "Score 1230";
+  label.fontSize = 48;
+  label.color = {1, 1, 1, 1};
+  f.ui.push_back(label);
+  int regular = inkOf(draw(f), rect, canvas).inside;
+  std::get<UiText>(f.ui[0]).bold = true;
+  int bold = inkOf(draw(f), rect, canvas).inside;
+  EXPECT_GT(bold, regular * 11 / 10);
+}
+
+TEST_F(RenderTest, TexturesUploadOnceAndGoWithTheirImage) {
+  auto image = solid(8, 8, {0, 200, 0, 255});
+  FrameData f = scene();
+  f.meshes.push_back(
+      {meshes_.add(MeshDesc::box(glm::vec3(1))), placed({-2, 0, 10}), glm::vec4(1), image});
+  f.meshes.push_back(
+      {meshes_.add(MeshDesc::box(glm::vec3(1))), placed({2, 0, 10}), glm::vec4(1), image});
+  f.ui.push_back(UiImage{{0, 0, 50, 50}, glm::vec4(1), image, 1});
+  long before = renderer_->stats().textureUploads;
+  draw(f);
+  engine::Image second = draw(f);
+  EXPECT_EQ(renderer_->stats().textureUploads, before + 1);
+  EXPECT_EQ(renderer_->stats().textures, 1u);
+  EXPECT_TRUE(near(at(second, pixelOf(f, {2, 0, 9.5f})), {0, 200, 0}));
+
+  f = scene();
+  image.reset();
+  draw(f);
+  EXPECT_EQ(renderer_->stats().textures, 0u);
+}
+
+TEST_F(RenderTest, OversizedAndBrokenImagesWarnAndStillDraw) {
+  RendererOptions options;
+  options.maxTextureSize = 16;
+  std::string error;
+  renderer_ = Renderer::create(*window_, options, &error);
+  ASSERT_TRUE(renderer_) << error;
+
+  auto big = solid(64, 32, {0, 200, 0, 255});
+  auto broken = std::make_shared<engine::Image>();
+  broken->width = 100;
+  broken->height = 100;
+  broken->rgba.resize(10);
+  FrameData f = scene();
+  f.meshes.push_back(
+      {meshes_.add(MeshDesc::box(glm::vec3(2))), placed({-2, 0, 10}), glm::vec4(1), big});
+  f.meshes.push_back(
+      {meshes_.add(MeshDesc::box(glm::vec3(2))), placed({2, 0, 10}), {1, 0, 0, 1}, broken});
+
+  engine::log::Capture log;
+  engine::Image image = draw(f);
+  draw(f);
+  EXPECT_EQ(log.count("downscaled to 16x8"), 1) << log.dump();
+  EXPECT_EQ(log.count("does not match its size 100x100"), 1) << log.dump();
+  EXPECT_TRUE(near(at(image, pixelOf(f, {-2, 0, 9})), {0, 200, 0}));
+  EXPECT_TRUE(near(at(image, pixelOf(f, {2, 0, 9})), {255, 0, 0}));
+}
+
+TEST_F(RenderTest, MissingFontIsAnErrorButNotACrash) {
+  RendererOptions options;
+  options.fontPath = "/nonexistent/Regular.ttf";
+  options.boldFontPath = "/nonexistent/Bold.ttf";
+  engine::log::Capture log;
+  std::string error;
+  renderer_ = Renderer::create(*window_, options, &error);
+  ASSERT_TRUE(renderer_) << error;
+  EXPECT_FALSE(renderer_->textAvailable());
+  EXPECT_TRUE(
+      log.contains(engine::log::Level::Error, "/nonexistent/Regular.ttf: cannot be opened"));
+
+  FrameData f = scene();
+  UiText label;
+  label.rect = {100, 100, 600, 200};
+  label.text = "Play";
+  label.fontSize = 60;
+  label.color = {1, 1, 1, 1};
+  f.ui.push_back(label);
+  Ink ink = inkOf(draw(f), label.rect, CanvasMapping::forViewport({kWidth, kHeight}));
+  EXPECT_EQ(ink.inside + ink.outside, 0);
+}
+
+TEST_F(RenderTest, UnknownMeshIdIsSkippedWithOneWarning) {
+  FrameData f = scene();
+  f.meshes.push_back({static_cast<MeshId>(77), placed({0, 0, 10}), {1, 0, 0, 1}, nullptr});
+  f.meshes.push_back({MeshId::None, placed({0, 0, 10}), {1, 0, 0, 1}, nullptr});
+  engine::log::Capture log;
+  engine::Image image = draw(f);
+  draw(f);
+  EXPECT_EQ(log.count("mesh id 77 is not in the mesh library"), 1);
+  EXPECT_TRUE(near(at(image, {kWidth / 2, kHeight / 2}), kSkyBytes));
+}
+
+TEST_F(RenderTest, ScreenshotIsAPngOfTheFrame) {
+  FrameData f = scene();
+  f.meshes.push_back(box({0, 0, 10}));
+  renderer_->draw(f, meshes_);
+  testing_support::TempDir dir;
+  std::string path = (dir.path() / "shot.png").string(), error;
+  ASSERT_TRUE(renderer_->savePng(path, &error)) << error;
+
+  int w = 0, h = 0, n = 0;
+  std::unique_ptr<unsigned char, void (*)(void*)> pixels(stbi_load(path.c_str(), &w, &h, &n, 4),
+                                                         stbi_image_free);
+  ASSERT_TRUE(pixels);
+  EXPECT_EQ(w, kWidth);
+  EXPECT_EQ(h, kHeight);
+  const unsigned char* centre = pixels.get() + (std::size_t(h / 2) * w + w / 2) * 4;
+  EXPECT_TRUE(near({centre[0], centre[1], centre[2]}, {255, 0, 0}));
+  const unsigned char* corner = pixels.get();  // top-left of the file is the top-left of the screen
+  EXPECT_TRUE(near({corner[0], corner[1], corner[2]}, kSkyBytes));
+
+  EXPECT_FALSE(renderer_->savePng((dir.path() / "missing" / "x.png").string(), &error));
+  EXPECT_NE(error.find("cannot write"), std::string::npos);
+}
+
+TEST_F(RenderTest, ResizedWindowDrawsAtItsNewSize) {
+  SDL_SetWindowSize(window_->sdlWindow(), 320, 240);
+  FrameData f = scene();
+  f.ui.push_back(
+      UiImage{{0, 0, 640, 360}, glm::vec4(1), nullptr, 1});  // canvas bottom-left quarter
+  engine::Image image = draw(f);
+  ASSERT_EQ(image.width, window_->drawableSize().x);
+  ASSERT_EQ(image.height, window_->drawableSize().y);
+  if (image.width != 320) GTEST_SKIP() << "this video driver keeps its size";
+  // 320x240 is narrower than 16:9, so the canvas is scaled by height and overhangs the sides.
+  CanvasMapping m = CanvasMapping::forViewport({320, 240});
+  EXPECT_TRUE(near(at(image, m.toPixels({320, 180})), {255, 255, 255}));
+  EXPECT_TRUE(near(at(image, m.toPixels({960, 540})), kSkyBytes));
+}
+
+TEST(RenderMultisample, ReadsBackAResolvedFrame) {
+  engine::log::setConsole(engine::log::Console::Off);
+  const char* driver = std::getenv("FLETCH_TEST_VIDEO_DRIVER");
+  setenv("SDL_VIDEODRIVER", driver && *driver ? driver : "offscreen", 1);
+  WindowOptions options;
+  options.width = 320;
+  options.height = 180;
+  options.vsync = false;
+  options.msaaSamples = 4;
+  std::string error;
+  auto window = Window::create(options, &error);
+  if (!window) GTEST_SKIP() << "no GL context here: " << error;
+  if (window->samples() == 0) GTEST_SKIP() << "no multisampling on this driver";
+  auto renderer = Renderer::create(*window, {}, &error);
+  ASSERT_TRUE(renderer) << error;
+  MeshLibrary meshes;
+  FrameData f = scene();
+  f.meshes.push_back(
+      {meshes.add(MeshDesc::box(glm::vec3(2))), placed({0, 0, 10}), {1, 0, 0, 1}, nullptr});
+  renderer->draw(f, meshes);
+  engine::Image image = renderer->readPixels();
+  ASSERT_TRUE(image.valid());
+  EXPECT_TRUE(near(at(image, {160, 90}), {255, 0, 0}));
+  EXPECT_TRUE(near(at(image, {2, 2}), kSkyBytes));
+}
+
+}  // namespace
