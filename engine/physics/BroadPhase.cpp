@@ -1,90 +1,144 @@
-// Sort-and-sweep along the axis where the colliders are most spread out. A radix sort keeps
-// the sort linear; still colliders are only ever compared with moving ones.
+// A hashed uniform grid over the still colliders, rebuilt each pass with two counting passes
+// (no allocation once warm). Cells are about twice a typical collider, so one usually sits in
+// one to four of them. The few still colliders far wider than the rest (a ground, a big
+// volume) are checked with every mover instead of filling many cells.
 #include "engine/physics/BroadPhase.h"
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 namespace engine::physics {
 
 namespace {
 
-// Float bits reordered so that unsigned comparison matches numeric order.
-std::uint32_t sortableBits(float f) {
-  const std::uint32_t u = std::bit_cast<std::uint32_t>(f);
-  return (u & 0x80000000u) ? ~u : (u | 0x80000000u);
+bool mayTouch(const BroadPhase::Item& a, const BroadPhase::Item& b) {
+  if (!a.trigger && !b.trigger) return false;
+  if (a.moving && b.moving && a.group == b.group) return false;
+  return a.bounds.overlaps(b.bounds);
 }
+
+std::int32_t cellIndex(float at) {
+  // Far-off objects share the outermost cells instead of overflowing.
+  constexpr float kLimit = 1 << 30;
+  return static_cast<std::int32_t>(std::floor(std::clamp(at, -kLimit, kLimit)));
+}
+
+// More cells than this for one mover and a plain scan of the still colliders is cheaper.
+constexpr std::int64_t kMaxCellsPerQuery = 4096;
 
 }  // namespace
 
-void BroadPhase::sortByMin(std::span<const Item> items, int axis) {
-  const std::size_t n = items.size();
-  order_.resize(n);
-  for (std::size_t i = 0; i < n; ++i)
-    order_[i] = (std::uint64_t{sortableBits(items[i].bounds.min[axis])} << 32) | i;
-  if (n < 64) {
-    std::sort(order_.begin(), order_.end());
-    return;
-  }
-  // Least significant digit first over the key's four bytes; each pass is stable.
-  scratch_.resize(n);
-  for (int shift = 32; shift < 64; shift += 8) {
-    std::size_t count[257] = {};
-    for (std::uint64_t k : order_) ++count[((k >> shift) & 0xFF) + 1];
-    for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
-    for (std::uint64_t k : order_) scratch_[count[(k >> shift) & 0xFF]++] = k;
-    order_.swap(scratch_);
-  }
+BroadPhase::CellRange BroadPhase::cellsOf(const Aabb& box) const {
+  const float inv = 1.0f / cell_;
+  return {cellIndex((box.min[axisU_] - origin_[axisU_]) * inv),
+          cellIndex((box.min[axisV_] - origin_[axisV_]) * inv),
+          cellIndex((box.max[axisU_] - origin_[axisU_]) * inv),
+          cellIndex((box.max[axisV_] - origin_[axisV_]) * inv)};
+}
+
+std::uint32_t BroadPhase::bucketOf(std::int32_t u, std::int32_t v) const {
+  const auto h =
+      static_cast<std::uint32_t>(u) * 73856093u ^ static_cast<std::uint32_t>(v) * 19349663u;
+  return h & bucketMask_;
 }
 
 void BroadPhase::findPairs(std::span<const Item> items, std::vector<Pair>& out) {
   out.clear();
-  if (items.size() < 2) return;
+  movers_.clear();
+  still_.clear();
+  large_.clear();
+  for (std::uint32_t i = 0; i < items.size(); ++i)
+    (items[i].moving ? movers_ : still_).push_back(i);
+  if (movers_.empty() || items.size() < 2) return;
 
-  // Sweep along the axis with the widest spread of centres: fewest overlaps on it.
-  glm::vec3 sum(0.0f), sumSq(0.0f);
+  // The grid's plane: drop the axis along which the colliders are least spread out.
+  glm::vec3 sum(0.0f), sumSq(0.0f), width(0.0f);
   for (const Item& it : items) {
     const glm::vec3 c = (it.bounds.min + it.bounds.max) * 0.5f;
     sum += c;
     sumSq += c * c;
   }
   const glm::vec3 variance = sumSq - sum * sum / static_cast<float>(items.size());
-  int axis = 0;
-  if (variance.y > variance[axis]) axis = 1;
-  if (variance.z > variance[axis]) axis = 2;
-  const int other1 = (axis + 1) % 3, other2 = (axis + 2) % 3;
+  int flat = 0;
+  if (variance.y < variance[flat]) flat = 1;
+  if (variance.z < variance[flat]) flat = 2;
+  axisU_ = flat == 0 ? 1 : 0;
+  axisV_ = flat == 2 ? 1 : 2;
+  origin_ = sum / static_cast<float>(items.size());
 
-  sortByMin(items, axis);
-  activeMoving_.clear();
-  activeStill_.clear();
+  for (std::uint32_t s : still_) width += items[s].bounds.max - items[s].bounds.min;
+  const float typical =
+      still_.empty() ? 1.0f
+                     : std::max(width[axisU_], width[axisV_]) / static_cast<float>(still_.size());
+  cell_ = std::max(2.0f * typical, 1e-3f);
+  const float wide = 8.0f * std::max(typical, 1e-3f);
+  auto eachCell = [&](const CellRange& r, auto&& fn) {
+    for (std::int32_t u = r.u0; u <= r.u1; ++u)
+      for (std::int32_t v = r.v0; v <= r.v1; ++v) fn(bucketOf(u, v));
+  };
 
-  for (std::uint64_t key : order_) {
-    const auto i = static_cast<std::uint32_t>(key & 0xFFFFFFFFu);
-    const Item& a = items[i];
-    const float start = a.bounds.min[axis];
-    auto scan = [&](std::vector<std::uint32_t>& list) {
-      for (std::size_t k = 0; k < list.size();) {
-        const std::uint32_t j = list[k];
-        const Item& b = items[j];
-        if (b.bounds.max[axis] < start) {  // ended before this one starts: done with it
-          list[k] = list.back();
-          list.pop_back();
-          continue;
-        }
-        ++k;
-        if (!a.trigger && !b.trigger) continue;
-        if (a.moving && b.moving && a.group == b.group) continue;
-        if (a.bounds.min[other1] > b.bounds.max[other1] ||
-            b.bounds.min[other1] > a.bounds.max[other1] ||
-            a.bounds.min[other2] > b.bounds.max[other2] ||
-            b.bounds.min[other2] > a.bounds.max[other2])
-          continue;
-        out.emplace_back(std::min(i, j), std::max(i, j));
-      }
+  // Set the wide ones aside; bin the rest: a counting pass, prefix sums, a filling pass.
+  const std::uint32_t buckets = std::bit_ceil(std::max<std::uint32_t>(
+      64, static_cast<std::uint32_t>(std::min<std::size_t>(still_.size() * 2, 1u << 24))));
+  bucketMask_ = buckets - 1;
+  bucketStart_.assign(buckets + 1, 0);
+  ranges_.clear();
+  std::size_t kept = 0;
+  for (std::uint32_t s : still_) {
+    const Aabb& b = items[s].bounds;
+    if (b.max[axisU_] - b.min[axisU_] > wide || b.max[axisV_] - b.min[axisV_] > wide) {
+      large_.push_back(s);
+      continue;
+    }
+    still_[kept++] = s;
+    const CellRange r = cellsOf(b);
+    ranges_.push_back(r);
+    eachCell(r, [&](std::uint32_t bucket) { ++bucketStart_[bucket + 1]; });
+  }
+  still_.resize(kept);
+  for (std::uint32_t b = 0; b < buckets; ++b) bucketStart_[b + 1] += bucketStart_[b];
+  bucketItems_.resize(bucketStart_[buckets]);
+  {
+    std::vector<std::uint32_t>& cursor = seen_;  // borrowed until the queries need it
+    cursor.assign(bucketStart_.begin(), bucketStart_.end() - 1);
+    for (std::size_t k = 0; k < still_.size(); ++k)
+      eachCell(ranges_[k], [&](std::uint32_t b) { bucketItems_[cursor[b]++] = still_[k]; });
+  }
+
+  seen_.assign(items.size(), 0);
+  for (std::uint32_t k = 0; k < movers_.size(); ++k) {
+    const std::uint32_t m = movers_[k];
+    const Item& a = items[m];
+    auto consider = [&](std::uint32_t s) {
+      if (seen_[s] == k + 1) return;  // a collider in several cells is met several times
+      seen_[s] = k + 1;
+      if (mayTouch(a, items[s])) out.emplace_back(std::min(m, s), std::max(m, s));
     };
-    scan(activeMoving_);
-    if (a.moving) scan(activeStill_);
-    (a.moving ? activeMoving_ : activeStill_).push_back(i);
+    const CellRange r = cellsOf(a.bounds);
+    if (r.count() > kMaxCellsPerQuery) {
+      for (std::uint32_t s : still_) consider(s);
+    } else {
+      eachCell(r, [&](std::uint32_t b) {
+        for (std::uint32_t e = bucketStart_[b]; e < bucketStart_[b + 1]; ++e)
+          consider(bucketItems_[e]);
+      });
+    }
+    for (std::uint32_t s : large_)
+      if (mayTouch(a, items[s])) out.emplace_back(std::min(m, s), std::max(m, s));
+  }
+
+  // Movers among themselves: they are few, so a sort and sweep over them alone.
+  const int axis = axisU_;
+  std::sort(movers_.begin(), movers_.end(), [&](std::uint32_t x, std::uint32_t y) {
+    return items[x].bounds.min[axis] < items[y].bounds.min[axis];
+  });
+  for (std::size_t i = 0; i < movers_.size(); ++i) {
+    const Item& a = items[movers_[i]];
+    for (std::size_t j = i + 1;
+         j < movers_.size() && items[movers_[j]].bounds.min[axis] <= a.bounds.max[axis]; ++j)
+      if (mayTouch(a, items[movers_[j]]))
+        out.emplace_back(std::min(movers_[i], movers_[j]), std::max(movers_[i], movers_[j]));
   }
 }
 
