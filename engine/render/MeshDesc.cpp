@@ -286,15 +286,34 @@ std::optional<MeshDesc> MeshDesc::fromJson(const nlohmann::json& json, std::stri
   MeshDesc desc = defaultsFor(*shape);
   const ShapeKeys& allowed = keysOf(*shape);
   Reader reader{std::string(shapeName(*shape)), {}};
-  bool ringsGiven = json.contains("rings");
+
+  // Values come from beside the shape's name, and from inside it when it holds an object.
+  std::vector<std::pair<std::string, const nlohmann::json*>> values;
   for (auto it = json.begin(); it != json.end(); ++it) {
     if (it.key() == "shape") continue;
-    std::string_view key = it.key() == shortKey ? allowed.keys.front() : std::string_view(it.key());
+    if (it.key() != shortKey) {
+      values.emplace_back(it.key(), &*it);
+    } else if (it->is_object()) {
+      for (auto inner = it->begin(); inner != it->end(); ++inner) {
+        values.emplace_back(inner.key(), &*inner);
+      }
+    } else {
+      values.emplace_back(std::string(allowed.keys.front()), &*it);
+    }
+  }
+  bool ringsGiven = false;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const std::string& key = values[i].first;
     if (std::find(allowed.keys.begin(), allowed.keys.end(), key) == allowed.keys.end()) {
-      return failWith(error, "unknown key \"" + it.key() + "\" for a " + reader.shape +
+      return failWith(error, "unknown key \"" + key + "\" for a " + reader.shape +
                                  " (expected: " + joined(allowed.keys) + ")");
     }
-    if (!reader.read(desc, key, *it)) return failWith(error, reader.problem);
+    for (std::size_t j = 0; j < i; ++j) {
+      if (values[j].first == key)
+        return failWith(error, reader.shape + "." + key + " is given twice");
+    }
+    ringsGiven |= key == "rings";
+    if (!reader.read(desc, key, *values[i].second)) return failWith(error, reader.problem);
   }
   if (desc.shape == MeshShape::Sphere && !ringsGiven) desc.rings = std::max(2, desc.segments / 2);
   if (desc.shape == MeshShape::Lathe && desc.profile.empty()) {

@@ -41,8 +41,9 @@ struct MeshDesc {
   static MeshDesc torus(float radius, float tube, int segments = 24, int sides = 8);
   static MeshDesc lathe(std::vector<glm::vec2> profile, int segments = 16);
 
-  // Accepted forms: "sphere"; {"shape": "sphere", "radius": 0.3}; and the short form where the
-  // shape's name holds its main value: {"sphere": 0.3, "segments": 12}, {"box": [1, 2, 3]},
+  // Accepted forms: "sphere"; {"shape": "sphere", "radius": 0.3}; the shape's name holding its
+  // values, {"sphere": {"radius": 0.3, "segments": 12}}; and the short form where the name holds
+  // the main value: {"sphere": 0.3, "segments": 12}, {"box": [1, 2, 3]},
   // {"lathe": [[0, 0], [0.4, 0.5], [0.2, 1]]}. Unknown keys and out-of-range values are errors.
   static std::optional<MeshDesc> fromJson(const nlohmann::json& json, std::string* error);
 

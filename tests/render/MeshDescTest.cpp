@@ -45,6 +45,10 @@ TEST(MeshDescJson, ReadsEveryShapeInEveryForm) {
       {R"({"torus": 1, "tube": 0.2, "sides": 6})", MeshDesc::torus(1, 0.2f, 24, 6)},
       {R"({"lathe": [[0, 0], [0.4, 0.5], [0.2, 1]], "segments": 12})",
        MeshDesc::lathe({{0, 0}, {0.4f, 0.5f}, {0.2f, 1}}, 12)},
+      {R"({"box": {"size": [200, 0.1, 200]}})", MeshDesc::box({200, 0.1f, 200})},
+      {R"({"cylinder": {"radius": 1.5, "height": 0.2}})", MeshDesc::cylinder(1.5f, 0.2f)},
+      {R"({"lathe": {"profile": [[0, 0], [1, 1]]}, "segments": 8})",
+       MeshDesc::lathe({{0, 0}, {1, 1}}, 8)},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -79,6 +83,9 @@ TEST(MeshDescJson, RejectsBadDescriptionsWithTheFieldNamed) {
       {R"({"lathe": [[0, 0], [-1, 1]]})", "lathe.profile[1] needs a radius from 0"},
       {R"({"lathe": [[0, 0], [1]]})", "lathe.profile[1] must be a [radius, height] pair"},
       {R"({"lathe": [[0.5, 1], [0.5, 1]]})", "at least two different points"},
+      {R"({"sphere": {"radius": 1}, "radius": 2})", "sphere.radius is given twice"},
+      {R"({"sphere": {"segmets": 4}})", "unknown key \"segmets\" for a sphere"},
+      {R"({"box": {"size": "big"}})", "box.size must be a number or an array of 3"},
   };
   for (const auto& [text, fragment] : cases) {
     std::string error;
