@@ -1,6 +1,12 @@
 // The one list of modules whose component classes scene files may name.
 #include "app/GameHost.h"
+#include "engine/anim/AnimClasses.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/physics/PhysicsSystem.h"
+#include "engine/ui/UiClasses.h"
+#include "engine/view/Camera.h"
 #include "engine/view/MeshRenderer.h"
+#include "gameplay/Register.h"
 
 namespace app {
 
@@ -9,6 +15,12 @@ void registerAllClasses() {
   if (done) return;
   done = true;
   engine::registerViewClasses();
+  engine::registerCameraClasses();
+  engine::registerPhysicsClasses();
+  engine::registerAnimClasses();
+  engine::registerAudioClasses();
+  engine::ui::registerUiClasses();
+  registerGameplayClasses();
 }
 
 }  // namespace app

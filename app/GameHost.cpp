@@ -1,9 +1,14 @@
 // Start-up of one run: class tables, progress store, scene library, first scene.
 #include "app/GameHost.h"
 
+#include "engine/anim/ParticleBurst.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/input/Pointer.h"
+#include "engine/input/ScriptedPointer.h"
 #include "engine/log/Log.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/prefs/SqlitePrefs.h"
+#include "engine/ui/UiSystem.h"
 
 namespace app {
 
@@ -18,6 +23,15 @@ GameHost::GameHost(const Options& options, ContentDirs dirs)
     engine::setPrefs(std::move(store));
   }
   world_ = std::make_unique<engine::World>();
+  // The pointer first: every later system and component reads the frame it settled.
+  world_->system<engine::Pointer>();
+  world_->system<engine::ui::UiSystem>();
+  auto& audio = world_->system<engine::AudioSystem>();
+  std::vector<std::filesystem::path> soundDirs;
+  if (!dirs_.generated.empty()) soundDirs.push_back(dirs_.generated);
+  soundDirs.push_back(dirs_.content);
+  audio.clips().setSearchDirs(std::move(soundDirs));
+  world_->system<engine::ParticleSeeds>().reseed(options_.seed);
   scenes_ = std::make_unique<engine::SceneLibrary>(dirs_.content / "scenes");
   scenes_->install(*world_);
 }
@@ -27,6 +41,14 @@ GameHost::~GameHost() {
 }
 
 bool GameHost::start() {
+  if (options_.script) {
+    auto loaded = engine::ScriptedPointer::fromFile(*options_.script);
+    if (!loaded.script) {
+      engine::log::error(loaded.error);
+      return false;
+    }
+    world_->system<engine::Pointer>().addSource(std::move(loaded.script));
+  }
   const std::string first = options_.scene.value_or("0");
   if (!scenes_->open(*world_, first)) {
     engine::log::error("the first scene \"" + first + "\" could not be opened");
