@@ -1,0 +1,6 @@
+// Makes the motion component classes (path follower, target and scenery motions) known to
+// scene files by name.
+#pragma once
+
+// Safe to call more than once.
+void registerMotionClasses();
