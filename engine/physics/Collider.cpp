@@ -55,6 +55,8 @@ void Mover::onDisable() {
 
 void registerPhysicsClasses() {
   auto& r = ClassRegistry::instance();
+  // Adding again would free the tables that live components point at.
+  if (r.find(typeid(Collider))) return;
   r.add<Collider>("Collider");
   r.add<Mover>("Mover");
 }

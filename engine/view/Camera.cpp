@@ -118,7 +118,9 @@ glm::vec3 Camera::worldToScreenPoint(const glm::vec3& point) const {
 }
 
 void registerCameraClasses() {
-  ClassRegistry::instance().add<Camera>("Camera");
+  // Adding again would free the table that live cameras point at.
+  if (!ClassRegistry::instance().find(typeid(Camera)))
+    ClassRegistry::instance().add<Camera>("Camera");
 }
 
 }  // namespace engine

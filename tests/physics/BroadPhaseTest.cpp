@@ -29,7 +29,7 @@ Aabb around(glm::vec3 c, glm::vec3 half) {
   return {c - half, c + half};
 }
 
-TEST(BroadPhase, FindsWhatAllPairsFind) {
+TEST(PhysicsBroadPhase, FindsWhatAllPairsFind) {
   for (unsigned seed : {1u, 2u, 3u}) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> at(-60.0f, 60.0f), up(0.0f, 8.0f), size(0.05f, 3.0f);

@@ -26,7 +26,7 @@ void expectNear(glm::vec3 got, glm::vec3 want, float tol = 1e-4f) {
   EXPECT_NEAR(got.z, want.z, tol);
 }
 
-TEST(CameraRays, TheCentreRayIsTheForwardDirection) {
+TEST(ViewCameraRays, TheCentreRayIsTheForwardDirection) {
   World w;
   Camera* cam = addCamera(w, "Cam", {1, 2, 3}, {10, 30, 0});
   const render::Ray ray = cam->screenPointToRay({640, 360});
@@ -43,13 +43,13 @@ struct CornerCase {
   glm::vec3 want;  // unnormalised direction
 };
 
-class CameraCorners : public ::testing::TestWithParam<CornerCase> {};
+class ViewCameraCorners : public ::testing::TestWithParam<CornerCase> {};
 
 // 60 degrees vertical on 1280x720: the top edge is tan(30) up, the right edge 16/9 of that.
 constexpr float kT = 0.577350f;
 constexpr float kW = kT * 16.0f / 9.0f;
 
-TEST_P(CameraCorners, CornerRaysSpanTheFieldOfView) {
+TEST_P(ViewCameraCorners, CornerRaysSpanTheFieldOfView) {
   const CornerCase& c = GetParam();
   World w;
   Camera* cam = addCamera(w, "Cam", {0, 5, 0}, {0, c.yaw, 0});
@@ -64,7 +64,7 @@ TEST_P(CameraCorners, CornerRaysSpanTheFieldOfView) {
   EXPECT_NEAR(back.z, 10.0f * glm::dot(ray.direction, cam->forward()), 1e-3f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CameraCorners,
+INSTANTIATE_TEST_SUITE_P(Table, ViewCameraCorners,
                          ::testing::Values(CornerCase{{0, 0}, 0, {-kW, -kT, 1}},
                                            CornerCase{{1280, 720}, 0, {kW, kT, 1}},
                                            CornerCase{{0, 720}, 0, {-kW, kT, 1}},
@@ -73,13 +73,13 @@ INSTANTIATE_TEST_SUITE_P(Table, CameraCorners,
                                            // Facing +x, screen right is -z.
                                            CornerCase{{1280, 360}, 90, {1, 0, -kW}}));
 
-TEST(CameraRays, PointsBehindTheCameraHaveNoDepth) {
+TEST(ViewCameraRays, PointsBehindTheCameraHaveNoDepth) {
   World w;
   Camera* cam = addCamera(w, "Cam", {0, 0, 0});
   EXPECT_LT(cam->worldToScreenPoint({0, 0, -5}).z, 0.0f);
 }
 
-TEST(CameraRays, TheWorldsScreenSizeIsUsedAndNonsenseRefused) {
+TEST(ViewCameraRays, TheWorldsScreenSizeIsUsedAndNonsenseRefused) {
   log::Capture capture;
   World w;
   Camera* cam = addCamera(w, "Cam", {0, 0, 0});
@@ -93,7 +93,7 @@ TEST(CameraRays, TheWorldsScreenSizeIsUsedAndNonsenseRefused) {
   expectNear(cam->screenPointToRay({400, 300}).direction, {0, 0, 1});
 }
 
-TEST(CameraRays, TheAimRayThroughATargetsPixelHitsIt) {
+TEST(ViewCameraRays, TheAimRayThroughATargetsPixelHitsIt) {
   World w;
   Camera* cam = addCamera(w, "Main Camera", {-20, 5, 0}, {0, 0, 0});
   SceneObject* target = w.createObject("Hit");
@@ -107,7 +107,7 @@ TEST(CameraRays, TheAimRayThroughATargetsPixelHitsIt) {
   EXPECT_EQ(hit->object, target);
 }
 
-TEST(ActiveCamera, TheHighestDepthOfTheEnabledCamerasOnActiveObjects) {
+TEST(ViewCameraActive, TheHighestDepthOfTheEnabledCamerasOnActiveObjects) {
   World w;
   EXPECT_EQ(activeCamera(w), nullptr);
   Camera* main = addCamera(w, "Main", {0, 0, 0});
@@ -128,7 +128,7 @@ TEST(ActiveCamera, TheHighestDepthOfTheEnabledCamerasOnActiveObjects) {
   EXPECT_EQ(activeCamera(w), nullptr);
 }
 
-TEST(ActiveCamera, TheFrameCameraCarriesPoseAndLens) {
+TEST(ViewCameraActive, TheFrameCameraCarriesPoseAndLens) {
   World w;
   Camera* cam = addCamera(w, "Cam", {1, 2, 3}, {0, 90, 0});
   cam->fieldOfView = 40;

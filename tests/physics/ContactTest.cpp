@@ -17,9 +17,9 @@ struct PairCase {
   bool contact;
 };
 
-class ContactPairs : public ::testing::TestWithParam<PairCase> {};
+class PhysicsContactPairs : public ::testing::TestWithParam<PairCase> {};
 
-TEST_P(ContactPairs, OverlapMakesAContactOnlyWithATriggerAndAMover) {
+TEST_P(PhysicsContactPairs, OverlapMakesAContactOnlyWithATriggerAndAMover) {
   const PairCase& p = GetParam();
   World w;
   Made a = addBox(w, "A", {0, 0, 0}, {1, 1, 1}, p.aTrigger, p.aMoving);
@@ -30,7 +30,7 @@ TEST_P(ContactPairs, OverlapMakesAContactOnlyWithATriggerAndAMover) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, ContactPairs,
+    Table, PhysicsContactPairs,
     ::testing::Values(PairCase{"TriggerVolumeAndMovingSolid", true, false, false, true, true},
                       PairCase{"MovingTriggerAndStillSolid", true, true, false, false, true},
                       PairCase{"TwoMovingTriggers", true, true, true, true, true},
@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PairCase{"TwoMovingSolids", false, true, false, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Contacts, EnteringIsHeardOnceUntilThePairSeparates) {
+TEST(PhysicsContacts, EnteringIsHeardOnceUntilThePairSeparates) {
   World w;
   Made volume = addBox(w, "Volume", {0, 0, 0}, {2, 2, 2}, true, false);
   Made car = addBox(w, "Car", {0, 0, -5}, {1, 1, 1}, false, true);
@@ -60,7 +60,7 @@ TEST(Contacts, EnteringIsHeardOnceUntilThePairSeparates) {
   EXPECT_EQ(volume.listener->heard, (Strings{"Car", "Car"}));
 }
 
-TEST(Contacts, SwitchedOffOrInactiveCollidersTakeNoPartAndEnterAgainWhenBack) {
+TEST(PhysicsContacts, SwitchedOffOrInactiveCollidersTakeNoPartAndEnterAgainWhenBack) {
   World w;
   Made volume = addBox(w, "Volume", {0, 0, 0}, {2, 2, 2}, true, false);
   Made car = addBox(w, "Car", {0, 0, 0}, {1, 1, 1}, false, true);
@@ -89,7 +89,7 @@ TEST(Contacts, SwitchedOffOrInactiveCollidersTakeNoPartAndEnterAgainWhenBack) {
   EXPECT_EQ(volume.listener->heard.size(), 3u);
 }
 
-TEST(Contacts, OnlyEnabledComponentsOnActiveObjectsHearThem) {
+TEST(PhysicsContacts, OnlyEnabledComponentsOnActiveObjectsHearThem) {
   World w;
   Made volume = addBox(w, "Volume", {0, 0, 0}, {2, 2, 2}, true, false);
   auto* off = volume.object->addComponent<Listener>();
@@ -117,7 +117,7 @@ Vehicle makeVehicle(World& w, glm::vec3 at) {
   return {root, motion, hit};
 }
 
-TEST(Contacts, PartsOfAMoverMoveWithItAndItsRootHearsThem) {
+TEST(PhysicsContacts, PartsOfAMoverMoveWithItAndItsRootHearsThem) {
   World w;
   Vehicle car = makeVehicle(w, {0, 0, -10});
   // A second part overlapping the first: the same rigid thing, never a contact.
@@ -136,7 +136,7 @@ TEST(Contacts, PartsOfAMoverMoveWithItAndItsRootHearsThem) {
   EXPECT_EQ(fail.listener->heard.size(), 2u);
 }
 
-TEST(Contacts, AMovingColliderMakesTheCollidersBelowItMoveToo) {
+TEST(PhysicsContacts, AMovingColliderMakesTheCollidersBelowItMoveToo) {
   World w;
   Made arrow = addBox(w, "Arrow", {0, 0, -10}, {0.05f, 0.05f, 0.5f}, true, true);
   Made tip = addBox(w, "Tip", {0, 0, 0}, {0.1f, 0.1f, 0.1f}, false, false, arrow.object);
@@ -149,7 +149,7 @@ TEST(Contacts, AMovingColliderMakesTheCollidersBelowItMoveToo) {
   EXPECT_EQ(arrow.listener->heard, Strings{"Board"});  // heard as the tip's mover
 }
 
-TEST(Contacts, AHandlerThatDestroysOrSwitchesOffThingsIsSafe) {
+TEST(PhysicsContacts, AHandlerThatDestroysOrSwitchesOffThingsIsSafe) {
   // Two cars enter the same volume in one frame; the first contact destroys the second car
   // and switches the volume off: nothing more is delivered, and nothing dangles.
   class Wrecker : public Component {
@@ -177,7 +177,7 @@ TEST(Contacts, AHandlerThatDestroysOrSwitchesOffThingsIsSafe) {
   w.step(kFrame);
 }
 
-TEST(Contacts, ARespawnDoneByAContactHandlerIsNotSwept) {
+TEST(PhysicsContacts, ARespawnDoneByAContactHandlerIsNotSwept) {
   // The vehicle drives along x = 0, reaches its respawn volume and is put back at the start
   // of another lane (x = 10). A fail volume between the lanes lies on the straight line from
   // the end of the first run to the new start, and on neither run.
@@ -202,7 +202,7 @@ TEST(Contacts, ARespawnDoneByAContactHandlerIsNotSwept) {
   EXPECT_EQ(std::count(motion->heard.begin(), motion->heard.end(), "failObj"), 0);
 }
 
-TEST(Contacts, ResetSweepStopsATeleportFromSweeping) {
+TEST(PhysicsContacts, ResetSweepStopsATeleportFromSweeping) {
   World w;
   Made board = addBox(w, "Board", {0, 0, 0}, {2, 2, 0.05f}, true, false);
   Made car = addBox(w, "Car", {0, 0, -10}, {1, 1, 1}, false, true);
@@ -216,7 +216,7 @@ TEST(Contacts, ResetSweepStopsATeleportFromSweeping) {
   EXPECT_EQ(board.listener->heard, Strings{"Car"});
 }
 
-TEST(Contacts, AColliderComingBackOnIsNotSweptFromWhereItWentOff) {
+TEST(PhysicsContacts, AColliderComingBackOnIsNotSweptFromWhereItWentOff) {
   World w;
   Made board = addBox(w, "Board", {0, 0, 0}, {2, 2, 0.05f}, true, false);
   Made arrow = addBox(w, "Arrow", {0, 0, -10}, {0.1f, 0.1f, 0.5f}, true, true);
@@ -228,7 +228,7 @@ TEST(Contacts, AColliderComingBackOnIsNotSweptFromWhereItWentOff) {
   EXPECT_TRUE(board.listener->heard.empty());
 }
 
-TEST(Contacts, ABrokenSizeIsLeftOutWithOneWarning) {
+TEST(PhysicsContacts, ABrokenSizeIsLeftOutWithOneWarning) {
   log::Capture capture;
   World w;
   addBox(w, "Volume", {0, 0, 0}, {2, 2, 2}, true, false);

@@ -18,9 +18,9 @@ struct RayCase {
   float distance;
 };
 
-class Raycast : public ::testing::TestWithParam<RayCase> {};
+class PhysicsRaycast : public ::testing::TestWithParam<RayCase> {};
 
-TEST_P(Raycast, FindsTheNearestSurface) {
+TEST_P(PhysicsRaycast, FindsTheNearestSurface) {
   const RayCase& c = GetParam();
   World w;
   c.build(w);
@@ -42,7 +42,7 @@ void boxAhead(World& w) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, Raycast,
+    Table, PhysicsRaycast,
     ::testing::Values(
         RayCase{"Box", boxAhead, {0, 0, 0}, {0, 0, 1}, "Box", 9.0f},
         RayCase{"LongDirection", boxAhead, {0, 0, 0}, {0, 0, 5}, "Box", 9.0f},
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                 11.0f}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(RaycastInput, ADirectionOfZeroLengthHitsNothingAndSaysSo) {
+TEST(PhysicsRaycastInput, ADirectionOfZeroLengthHitsNothingAndSaysSo) {
   log::Capture capture;
   World w;
   boxAhead(w);

@@ -40,9 +40,9 @@ struct TouchCase {
   float when;      // expected first touch, or kNone
 };
 
-class FirstTouch : public ::testing::TestWithParam<TouchCase> {};
+class PhysicsFirstTouch : public ::testing::TestWithParam<TouchCase> {};
 
-TEST_P(FirstTouch, MatchesTheWorkedOutTime) {
+TEST_P(PhysicsFirstTouch, MatchesTheWorkedOutTime) {
   const TouchCase& c = GetParam();
   const auto t = firstTouch(c.a, c.b, c.move);
   if (c.when == kNone) {
@@ -65,7 +65,7 @@ const WorldShape kArrowEnd = box({0, 0, 10}, {0.05f, 0.05f, 0.5f});
 const WorldShape kBoard = box({0, 0, 5}, {2, 2, 0.05f});
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, FirstTouch,
+    Table, PhysicsFirstTouch,
     ::testing::Values(
         TouchCase{"BoxThroughThinBoard", kArrowEnd, kBoard, {0, 0, 10}, 0.4725f},
         TouchCase{"BoxPassingBesideBoard",

@@ -28,9 +28,9 @@ struct Shot {
   }
 };
 
-class ArrowThroughBoard : public ::testing::TestWithParam<int> {};
+class PhysicsArrowThroughBoard : public ::testing::TestWithParam<int> {};
 
-TEST_P(ArrowThroughBoard, TouchesTheBoardOnce) {
+TEST_P(PhysicsArrowThroughBoard, TouchesTheBoardOnce) {
   const float dt = 1.0f / static_cast<float>(GetParam());
   Shot shot;
   bool everOverlappingAtAFrameEnd = false;
@@ -44,10 +44,10 @@ TEST_P(ArrowThroughBoard, TouchesTheBoardOnce) {
   EXPECT_EQ(shot.board.listener->heard, Strings{"Arrow"});
 }
 
-INSTANTIATE_TEST_SUITE_P(FramesPerSecond, ArrowThroughBoard, ::testing::Values(60, 15),
+INSTANTIATE_TEST_SUITE_P(FramesPerSecond, PhysicsArrowThroughBoard, ::testing::Values(60, 15),
                          [](const auto& info) { return std::to_string(info.param) + "fps"; });
 
-TEST(Sweep, TheFirstFrameOfAColliderIsNotSwept) {
+TEST(PhysicsSweep, TheFirstFrameOfAColliderIsNotSwept) {
   // Placed past the board before its collider ever took part: no path to sweep yet.
   Shot shot;
   shot.arrow.object->transform().setPosition({0, 1.5f, 40});
@@ -70,13 +70,13 @@ struct Gallery {
   }
 };
 
-TEST(Sweep, ContactsOfOneFrameComeNearestFirst) {
+TEST(PhysicsSweep, ContactsOfOneFrameComeNearestFirst) {
   Gallery g;
   g.w.step(kFrame);
   EXPECT_EQ(g.arrow.listener->heard, (Strings{"Board5", "Board8", "Board11"}));
 }
 
-TEST(Sweep, AnArrowThatStopsAtItsFirstContactTouchesOnlyTheNearest) {
+TEST(PhysicsSweep, AnArrowThatStopsAtItsFirstContactTouchesOnlyTheNearest) {
   Gallery g;
   g.arrow.listener->switchOffCollider = true;
   g.w.step(kFrame);
@@ -85,7 +85,7 @@ TEST(Sweep, AnArrowThatStopsAtItsFirstContactTouchesOnlyTheNearest) {
     EXPECT_TRUE(g.w.find(far)->getComponent<Listener>()->heard.empty()) << far;
 }
 
-TEST(Sweep, TwoMoversAreSweptAgainstEachOther) {
+TEST(PhysicsSweep, TwoMoversAreSweptAgainstEachOther) {
   // Head on, each fast enough to jump the other within one frame.
   World w;
   Made a = addSphere(w, "A", {0, 0, -10}, 0.2f, true, true);
