@@ -72,6 +72,8 @@ struct Bench {
               .count());
     }
     state.counters["draw_calls"] = renderer->stats().drawCalls;
+    state.counters["drawn"] = renderer->stats().meshInstances;
+    state.counters["culled"] = renderer->stats().culled;
   }
 };
 
@@ -127,8 +129,12 @@ int main(int argc, char** argv) {
               threads ? threads : "default");
   std::printf("  clear-only frame    median %8.3f ms  (%zu frames)\n", clear,
               bench.samples["clear-only"].size());
-  std::printf("  2000-object frame   median %8.3f ms  (%zu frames, %d draw calls)\n", full,
-              bench.samples["2000 objects"].size(), bench.renderer->stats().drawCalls);
+  const auto& stats = bench.renderer->stats();
+  std::printf(
+      "  2000-object frame   median %8.3f ms  (%zu frames; %d draw calls, %d drawn, %d outside the "
+      "view)\n",
+      full, bench.samples["2000 objects"].size(), stats.drawCalls, stats.meshInstances,
+      stats.culled);
   std::printf("  ratio               %8.2fx\n", full / clear);
   return 0;
 }

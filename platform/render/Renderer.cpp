@@ -680,6 +680,7 @@ void Renderer::State::drawUi(const FrameData& frame, glm::ivec2 size) {
 
 engine::Image Renderer::readPixels() const {
   State& s = *s_;
+  s.window->makeCurrent();
   glm::ivec2 size = s.window->drawableSize();
   engine::Image image;
   if (size.x <= 0 || size.y <= 0) return image;
