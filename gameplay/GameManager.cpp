@@ -125,6 +125,7 @@ void GameManager::describe(engine::ClassBuilder& c) {
   c.method("SwitchFollowCamera", &GameManager::SwitchFollowCamera);
   c.method("SwitchNormalCamera", &GameManager::SwitchNormalCamera);
   c.method("StopAim", &GameManager::StopAim);
+  c.method("ResumeAiming", &GameManager::ResumeAiming);
   c.method("setBackGroundSoundClip", &GameManager::setBackGroundSoundClip);
   c.method("showNormalAd", &GameManager::showNormalAd);
   c.method("showRewardAd", &GameManager::showRewardAd);
@@ -327,6 +328,11 @@ void GameManager::SwitchNormalCamera() {
 
 void GameManager::StopAim() {}
 #endif
+
+void GameManager::ResumeAiming() {
+  // A time-up pauses play before it opens the offer; arrows bought there must be usable.
+  paused = false;
+}
 
 void GameManager::setBackGroundSoundClip() {
   // The music theme by level set; other numbers keep whatever is set.

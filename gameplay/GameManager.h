@@ -48,6 +48,8 @@ class GameManager : public engine::Component {
   void SwitchFollowCamera(engine::SceneObject* tar);
   void SwitchNormalCamera();
   void StopAim();
+  // The continue offer hands control back: aiming is free again, also after a time-up.
+  void ResumeAiming();
   void setBackGroundSoundClip();
   void showNormalAd();
   void showRewardAd();

@@ -1,0 +1,98 @@
+// A level scene opened through the harness with the shared statics reset, plus the handful of
+// lookups and gestures the level-play tests share.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/anim/AnimClasses.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Reflect.h"
+#include "engine/physics/PhysicsSystem.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiClasses.h"
+#include "engine/view/Camera.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/Header.h"
+#include "gameplay/HelpPopUp.h"
+#include "gameplay/LevelTargetDisplay.h"
+#include "gameplay/Register.h"
+#include "gameplay/UIManager.h"
+#include "progression/SaveMe.h"
+#include "tests/harness/GameHarness.h"
+
+namespace gameplay_test {
+
+// Scene files name classes of several modules; each is registered once per process.
+inline void registerSceneClasses() {
+  auto missing = [](const char* name) { return !engine::ClassRegistry::instance().find(name); };
+  if (missing("Canvas")) engine::ui::registerUiClasses();
+  if (missing("Collider")) engine::registerPhysicsClasses();
+  if (missing("ParticleBurst")) engine::registerAnimClasses();
+  if (missing("Camera")) engine::registerCameraClasses();
+  if (missing("AudioSource")) engine::registerAudioClasses();
+  if (missing("GameManager")) registerGameplayClasses();
+}
+
+inline std::string dataFile(const std::string& name) {
+  return std::string(FLETCH_GAMEPLAY_TEST_DATA) + "/" + name;
+}
+
+class LevelTest : public ::testing::Test {
+ public:
+  LevelTest() {
+    registerSceneClasses();
+    GameManager::paused = false;
+    GameManager::lvlNumber = 0;
+    GameManager::totalscore = 0;
+    GameManager::isCameFromStarting = false;
+    LevelTargetDisplay::dtext.clear();
+  }
+
+  // Opens the test level scene at a level number and runs its first frame.
+  void open(int level, const std::string& file = "play.json") {
+    GameManager::lvlNumber = level;
+    ASSERT_TRUE(game.open(dataFile(file))) << game.log().dump();
+    game.step();
+  }
+
+  // Taps away the help page (level 1) and the objective board, and waits until aiming is free.
+  void startPlaying() {
+    if (HelpPopUp::instance && HelpPopUp::instance->object().activeSelf()) tap();
+    tap();
+    ASSERT_TRUE(game.stepUntil([] { return !GameManager::paused; }, 120)) << game.log().dump();
+  }
+
+  void tap(glm::vec2 at = {640, 300}) {
+    game.press(at);
+    game.step();
+    game.release();
+    game.step();
+  }
+
+  GameManager& gm() { return *GameManager::mee; }
+  engine::SceneObject& obj(const std::string& path) {
+    engine::SceneObject* o = game.find(path);
+    EXPECT_NE(o, nullptr) << path;
+    if (!o) throw std::runtime_error("no object " + path);
+    return *o;
+  }
+  std::string text(const std::string& path) {
+    auto* t = obj(path).getComponent<engine::ui::Text>();
+    return t ? t->text : "(no text at " + path + ")";
+  }
+  bool active(const std::string& path) { return obj(path).activeInHierarchy(); }
+
+  // One finished shot as the arrow reports it: its score at contact, its count a second later.
+  void shoot(const std::string& hitCollider, int score) {
+    engine::SceneObject* hit = hitCollider.empty() ? nullptr : &obj(hitCollider);
+    gm().GetHittedScore(score);
+    game.step(60);
+    gm().DecremetArrow(hit);
+  }
+
+  testing_support::GameHarness game;
+};
+
+}  // namespace gameplay_test
