@@ -1,0 +1,103 @@
+// Runs the real fletch binary: its command line, headless runs, and an offscreen screenshot
+// whose picture must show the scene rather than an empty sky.
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "tests/support/TempDir.h"
+
+namespace {
+
+struct RunResult {
+  int code;
+  std::string output;
+};
+
+RunResult run(const std::string& args) {
+  const std::string cmd = std::string(FLETCH_BIN) + " " + args + " 2>&1";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
+  std::string out;
+  std::array<char, 4096> buf{};
+  while (fgets(buf.data(), buf.size(), pipe.get())) out += buf.data();
+  const int status = pclose(pipe.release());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+}  // namespace
+
+TEST(App, CommandLineAnswersAndRefuses) {
+  struct Case {
+    const char* args;
+    int code;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"--help", 0, "--headless"},
+      {"--frobnicate", 2, "unknown option \"--frobnicate\""},
+      {"--frames", 2, "--frames needs a value"},
+      {"--frames ten", 2, "--frames needs a whole number"},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = run(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
+  }
+}
+
+TEST(App, ValidateFailsOnABrokenFile) {
+  const RunResult good =
+      run(std::string("validate ") + FLETCH_TEST_CONTENT_DIR + "/scenes/startup.json");
+  EXPECT_EQ(good.code, 0) << good.output;
+  EXPECT_NE(good.output.find("startup.json: ok"), std::string::npos) << good.output;
+  testing_support::TempDir dir;
+  const auto file = dir.path() / "bad.json";
+  std::FILE* f = std::fopen(file.c_str(), "w");
+  std::fputs(R"({"objects": [ {"name": "A", "components": [ {"type": "NoSuchThing"} ]} ]})", f);
+  std::fclose(f);
+  const RunResult r = run("validate " + file.string());
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.output.find("bad.json: /A: NoSuchThing: unknown component type"), std::string::npos)
+      << r.output;
+}
+
+TEST(App, HeadlessRunLogsToStdoutAndStops) {
+  testing_support::TempDir dir;
+  const RunResult r =
+      run("--headless --scene startup --frames 10 --data-dir " + dir.path().string());
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("headless run finished after 10 frames in scene \"startup\""),
+            std::string::npos)
+      << r.output;
+  const RunResult bad =
+      run("--headless --scene nowhere --frames 1 --data-dir " + dir.path().string());
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_NE(bad.output.find("not in the build list"), std::string::npos) << bad.output;
+}
+
+TEST(App, OffscreenScreenshotShowsTheScene) {
+  testing_support::TempDir dir;
+  const auto png = dir.path() / "shot.png";
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);  // an EGL pbuffer: no display needed
+  const RunResult r = run("--scene startup --frames 10 --screenshot " + png.string() +
+                          " --data-dir " + dir.path().string());
+  ASSERT_EQ(r.code, 0) << r.output;
+  int w = 0, h = 0, n = 0;
+  std::unique_ptr<unsigned char, void (*)(void*)> px(stbi_load(png.c_str(), &w, &h, &n, 3),
+                                                     stbi_image_free);
+  ASSERT_TRUE(px) << "no picture written";
+  EXPECT_EQ(w, 1280);
+  EXPECT_EQ(h, 720);
+  auto at = [&](int x, int y) {
+    const unsigned char* p = px.get() + (y * w + x) * 3;
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  const auto sky = at(640, 40);
+  const auto ground = at(640, 650);
+  EXPECT_GT(sky[2], sky[0]) << "the top is blue sky";
+  EXPECT_GT(ground[1], ground[2]) << "the bottom is green ground";
+}
