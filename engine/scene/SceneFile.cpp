@@ -95,10 +95,10 @@ void parseInto(const std::string& text, const std::string& fileName,
         errors.push_back({fileName, "", "templates", "expected an object of named templates"});
         continue;
       }
-      for (const auto& [name, spec] : value.items()) {
+      for (const auto& [name, desc] : value.items()) {
         // A file's own template replaces an included one of the same name.
         std::erase_if(templates, [&](const auto& t) { return t.first == name; });
-        templates.emplace_back(name, spec);
+        templates.emplace_back(name, desc);
       }
     } else if (key == "objects" && objects) {
       if (!value.is_array())
@@ -135,8 +135,8 @@ std::shared_ptr<SceneDocument> SceneDocument::read(const std::filesystem::path& 
 }
 
 const Json* SceneDocument::findTemplate(const std::string& name) const {
-  for (const auto& [n, spec] : templates_)
-    if (n == name) return &spec;
+  for (const auto& [n, desc] : templates_)
+    if (n == name) return &desc;
   return nullptr;
 }
 
@@ -160,18 +160,18 @@ class Expander {
  public:
   Expander(const SceneDocument& doc, std::vector<LoadError>& errors) : doc_(doc), errors_(errors) {}
 
-  Json expand(const Json& spec, const std::string& parentPath, int depth) {
-    if (!spec.is_object()) {
-      error(parentPath + "/?", "", "an object entry must be a JSON object, got " + spec.dump());
+  Json expand(const Json& desc, const std::string& parentPath, int depth) {
+    if (!desc.is_object()) {
+      error(parentPath + "/?", "", "an object entry must be a JSON object, got " + desc.dump());
       return nullptr;
     }
     Json out;
     const std::string guessPath =
         parentPath + "/" +
-        (spec.contains("name") && spec["name"].is_string() ? spec["name"].get<std::string>()
+        (desc.contains("name") && desc["name"].is_string() ? desc["name"].get<std::string>()
                                                            : std::string("?"));
-    if (spec.contains("use")) {
-      const Json& use = spec["use"];
+    if (desc.contains("use")) {
+      const Json& use = desc["use"];
       const Json* tmpl = use.is_string() ? doc_.findTemplate(use.get<std::string>()) : nullptr;
       if (!tmpl) {
         error(guessPath, "use", "no template named " + use.dump());
@@ -189,7 +189,7 @@ class Expander {
     if (!out.contains("components")) out["components"] = Json::array();
     if (!out.contains("children")) out["children"] = Json::array();
 
-    for (const auto& [key, value] : spec.items()) {
+    for (const auto& [key, value] : desc.items()) {
       if (!kObjectKeys.count(key)) {
         error(guessPath, key, "unknown key");
         continue;
@@ -219,11 +219,11 @@ class Expander {
       error(guessPath, "name", "an object needs a name");
       return nullptr;
     }
-    if (spec.contains("override")) {
-      if (!spec["override"].is_object())
+    if (desc.contains("override")) {
+      if (!desc["override"].is_object())
         error(guessPath, "override", "expected an object of \"path/Component.field\": value");
       else
-        for (const auto& [key, value] : spec["override"].items())
+        for (const auto& [key, value] : desc["override"].items())
           applyOverride(out, key, value, guessPath);
     }
     return out;
@@ -367,10 +367,10 @@ class Builder {
   Builder(World& world, const std::shared_ptr<SceneDocument>& doc, std::vector<LoadError>& errors)
       : world_(world), doc_(doc), errors_(errors) {}
 
-  std::unique_ptr<SceneObject> buildRoot(const Json& spec, bool* keep) {
-    auto root = world_.makeDetached(spec["name"].get<std::string>());
-    if (keep) *keep = spec.value("keep", false);
-    fill(*root, spec, "/" + root->name());
+  std::unique_ptr<SceneObject> buildRoot(const Json& desc, bool* keep) {
+    auto root = world_.makeDetached(desc["name"].get<std::string>());
+    if (keep) *keep = desc.value("keep", false);
+    fill(*root, desc, "/" + root->name());
     return root;
   }
 
@@ -391,55 +391,55 @@ class Builder {
   }
 
  private:
-  void fill(SceneObject& obj, const Json& spec, const std::string& path) {
+  void fill(SceneObject& obj, const Json& desc, const std::string& path) {
     FieldReader r{*this, path};
-    if (spec.contains("tag")) r.text(spec["tag"], "tag", [&](std::string t) { obj.setTag(t); });
-    if (spec.contains("active")) {
-      if (spec["active"].is_boolean())
-        obj.setActive(spec["active"].get<bool>());
+    if (desc.contains("tag")) r.text(desc["tag"], "tag", [&](std::string t) { obj.setTag(t); });
+    if (desc.contains("active")) {
+      if (desc["active"].is_boolean())
+        obj.setActive(desc["active"].get<bool>());
       else
         error(path, "active", "expected true or false");
     }
-    if (spec.contains("position"))
-      r.vec3(spec["position"], "position",
+    if (desc.contains("position"))
+      r.vec3(desc["position"], "position",
              [&](glm::vec3 v) { obj.transform().setLocalPosition(v); });
-    if (spec.contains("rotation"))
-      r.vec3(spec["rotation"], "rotation",
+    if (desc.contains("rotation"))
+      r.vec3(desc["rotation"], "rotation",
              [&](glm::vec3 v) { obj.transform().setLocalEulerAngles(v); });
-    if (spec.contains("scale")) {
-      if (spec["scale"].is_number())
-        obj.transform().setLocalScale(glm::vec3(spec["scale"].get<float>()));
+    if (desc.contains("scale")) {
+      if (desc["scale"].is_number())
+        obj.transform().setLocalScale(glm::vec3(desc["scale"].get<float>()));
       else
-        r.vec3(spec["scale"], "scale", [&](glm::vec3 v) { obj.transform().setLocalScale(v); });
+        r.vec3(desc["scale"], "scale", [&](glm::vec3 v) { obj.transform().setLocalScale(v); });
     }
-    if (spec.contains("keep") && !spec["keep"].is_boolean())
+    if (desc.contains("keep") && !desc["keep"].is_boolean())
       error(path, "keep", "expected true or false");
 
-    if (spec.contains("mesh") || spec.contains("color") || spec.contains("texture")) {
+    if (desc.contains("mesh") || desc.contains("color") || desc.contains("texture")) {
       auto* mr = obj.addComponent<MeshRenderer>();
       for (const char* k : {"mesh", "color", "texture"})
-        if (spec.contains(k)) pending_.push_back({mr, &obj, k, spec[k], path});
+        if (desc.contains(k)) pending_.push_back({mr, &obj, k, desc[k], path});
     }
-    for (const auto& c : spec["components"]) addComponent(obj, c, path);
-    for (const auto& childSpec : spec["children"]) {
+    for (const auto& c : desc["components"]) addComponent(obj, c, path);
+    for (const auto& childSpec : desc["children"]) {
       SceneObject* child = world_.createObject(childSpec["name"].get<std::string>(), &obj);
       fill(*child, childSpec, path + "/" + child->name());
     }
   }
 
-  void addComponent(SceneObject& obj, const Json& spec, const std::string& path) {
-    if (!spec.is_object() || !spec.contains("type") || !spec["type"].is_string()) {
-      error(path, "components", "each component needs a \"type\", got " + spec.dump());
+  void addComponent(SceneObject& obj, const Json& desc, const std::string& path) {
+    if (!desc.is_object() || !desc.contains("type") || !desc["type"].is_string()) {
+      error(path, "components", "each component needs a \"type\", got " + desc.dump());
       return;
     }
-    const std::string type = spec["type"].get<std::string>();
+    const std::string type = desc["type"].get<std::string>();
     const ClassInfo* info = ClassRegistry::instance().find(type);
     if (!info || !info->create) {
       error(path, type, "unknown component type \"" + type + "\"");
       return;
     }
     Component* c = obj.addComponent(info->create(), *info);
-    for (const auto& [key, value] : spec.items()) {
+    for (const auto& [key, value] : desc.items()) {
       if (key == "type" || key == "comment") continue;
       if (key == "enabled") {
         if (value.is_boolean())
@@ -491,13 +491,13 @@ class TemplatePrefab : public PrefabSource {
   std::unique_ptr<SceneObject> build(World& world) const override {
     std::vector<LoadError> errors;
     if (expanded_.is_null()) {
-      const Json* spec = doc_->findTemplate(name_);
-      if (!spec) {
+      const Json* desc = doc_->findTemplate(name_);
+      if (!desc) {
         log::error(doc_->fileName() + ": no template named \"" + name_ + "\"");
         return nullptr;
       }
       Expander ex(*doc_, errors);
-      expanded_ = ex.expand(*spec, "", 0);
+      expanded_ = ex.expand(*desc, "", 0);
     }
     std::vector<std::unique_ptr<SceneObject>> roots;
     if (errors.empty() && !expanded_.is_null()) {
@@ -531,15 +531,15 @@ BuiltScene buildScene(World& world, const std::shared_ptr<SceneDocument>& doc) {
   if (!doc) return out;
   Expander ex(*doc, out.errors);
   std::vector<Json> specs;
-  for (const auto& spec : doc->objects()) {
-    Json e = ex.expand(spec, "", 0);
+  for (const auto& desc : doc->objects()) {
+    Json e = ex.expand(desc, "", 0);
     if (!e.is_null()) specs.push_back(std::move(e));
   }
   if (!out.errors.empty()) return out;
   Builder b(world, doc, out.errors);
-  for (const auto& spec : specs) {
+  for (const auto& desc : specs) {
     bool keep = false;
-    out.roots.push_back(b.buildRoot(spec, &keep));
+    out.roots.push_back(b.buildRoot(desc, &keep));
     out.keep.push_back(keep);
   }
   b.setFields(out.roots);
@@ -559,10 +559,10 @@ std::vector<LoadError> validateSceneFile(const std::filesystem::path& file) {
   errors = std::move(built.errors);
   // Templates are made at run time; check each one now so a broken one cannot wait for a shot.
   for (const auto& name : doc->templateNames()) {
-    const Json* spec = doc->findTemplate(name);
+    const Json* desc = doc->findTemplate(name);
     std::vector<LoadError> own;
     Expander ex(*doc, own);
-    Json expanded = ex.expand(*spec, "@" + name, 0);
+    Json expanded = ex.expand(*desc, "@" + name, 0);
     if (own.empty() && !expanded.is_null()) {
       std::vector<std::unique_ptr<SceneObject>> roots;
       Builder b(scratch, doc, own);

@@ -40,7 +40,7 @@ class SceneDocument {
  private:
   std::string fileName_;
   Json objects_ = Json::array();
-  // Template name -> spec, in the order they were met.
+  // Template name -> description, in the order they were met.
   std::vector<std::pair<std::string, Json>> templates_;
 };
 

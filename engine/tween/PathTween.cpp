@@ -50,12 +50,12 @@ double PathTween::duration() const {
   return s ? s->duration(*this) : 0.0;
 }
 
-PathTween followPath(On target, PathSpec spec) {
+PathTween followPath(On target, PathSpec setup) {
   if (!target.object) {
     log::warning("path tween: no object to move, ignored");
     return {};
   }
-  return target.object->world().system<TweenSystem>().createPath(*target.object, std::move(spec));
+  return target.object->world().system<TweenSystem>().createPath(*target.object, std::move(setup));
 }
 
 }  // namespace engine::tween

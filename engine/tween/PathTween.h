@@ -87,6 +87,6 @@ class PathTween {
   std::uint32_t index_ = 0, generation_ = 0;
 };
 
-PathTween followPath(On target, PathSpec spec);
+PathTween followPath(On target, PathSpec setup);
 
 }  // namespace engine::tween

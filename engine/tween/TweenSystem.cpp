@@ -391,16 +391,16 @@ void TweenSystem::advanceTweens(double dt) {
 
 // ---------- path tweens ----------
 
-PathTween TweenSystem::createPath(SceneObject& target, PathSpec spec) {
-  if (spec.points.size() < 2)
-    log::warning("path tween on \"" + target.path() + "\": " + std::to_string(spec.points.size()) +
+PathTween TweenSystem::createPath(SceneObject& target, PathSpec setup) {
+  if (setup.points.size() < 2)
+    log::warning("path tween on \"" + target.path() + "\": " + std::to_string(setup.points.size()) +
                  " point(s); it needs two to move and will stand still");
-  if (spec.timing == Timing::Speed && !(spec.amount > 0.0f))
-    log::warning("path tween on \"" + target.path() + "\": speed " + std::to_string(spec.amount) +
+  if (setup.timing == Timing::Speed && !(setup.amount > 0.0f))
+    log::warning("path tween on \"" + target.path() + "\": speed " + std::to_string(setup.amount) +
                  " is not above 0; it will not move");
-  if (spec.timing == Timing::Duration && !(spec.amount >= 0.0f)) {
+  if (setup.timing == Timing::Duration && !(setup.amount >= 0.0f)) {
     log::warning("path tween on \"" + target.path() + "\": negative duration, using 0");
-    spec.amount = 0.0f;
+    setup.amount = 0.0f;
   }
   std::uint32_t index;
   if (!freePaths_.empty()) {
@@ -416,11 +416,11 @@ PathTween TweenSystem::createPath(SceneObject& target, PathSpec spec) {
   s.generation = generation;
   s.live = true;
   s.target = &target;
-  s.path = Path(std::move(spec.points), spec.shape, spec.closed);
-  s.spec = std::move(spec);
-  s.spec.points.clear();
-  if (s.spec.timing == Timing::Speed || !s.spec.ease) s.spec.ease = linearEase;
-  s.spec.lookAhead = std::clamp(s.spec.lookAhead, 0.0f, 1.0f);
+  s.path = Path(std::move(setup.points), setup.shape, setup.closed);
+  s.setup = std::move(setup);
+  s.setup.points.clear();
+  if (s.setup.timing == Timing::Speed || !s.setup.ease) s.setup.ease = linearEase;
+  s.setup.lookAhead = std::clamp(s.setup.lookAhead, 0.0f, 1.0f);
   // Until the first run, playing runs the whole path.
   s.runFrom = 0.0f;
   s.runTo = s.path.length();
@@ -456,10 +456,10 @@ const TweenSystem::PathSlot* TweenSystem::find(const PathTween& p) const {
 
 double TweenSystem::runLength(const PathSlot& s, float from, float to) const {
   const double span = std::abs(static_cast<double>(to) - from);
-  if (s.spec.timing == Timing::Speed)
-    return s.spec.amount > 0.0f ? span / s.spec.amount : static_cast<double>(kInfinite);
+  if (s.setup.timing == Timing::Speed)
+    return s.setup.amount > 0.0f ? span / s.setup.amount : static_cast<double>(kInfinite);
   const double total = s.path.length();
-  return total > 0 ? s.spec.amount * span / total : 0.0;
+  return total > 0 ? s.setup.amount * span / total : 0.0;
 }
 
 float TweenSystem::waypointDistance(const PathSlot& s, int waypoint, bool isEnd) const {
@@ -478,9 +478,9 @@ float TweenSystem::waypointDistance(const PathSlot& s, int waypoint, bool isEnd)
 void TweenSystem::place(PathSlot& s) {
   if (s.started) return;
   s.started = true;
-  if (!s.spec.relative || s.path.points().empty()) return;
+  if (!s.setup.relative || s.path.points().empty()) return;
   const Transform& tr = s.target->transform();
-  const glm::vec3 here = s.spec.local ? tr.localPosition() : tr.position();
+  const glm::vec3 here = s.setup.local ? tr.localPosition() : tr.position();
   s.offset = here - s.path.points().front();
 }
 
@@ -489,14 +489,14 @@ void TweenSystem::applyPath(PathSlot& s) {
   Transform& tr = o.transform();
   const Path& path = s.path;
   const glm::vec3 pos = path.at(s.playhead) + s.offset;
-  const glm::vec3 was = s.spec.local ? tr.localPosition() : tr.position();
-  const glm::vec3 next = withAxes(was, pos, static_cast<Axes>(kXYZ & ~s.spec.lockPosition));
-  if (s.spec.local)
+  const glm::vec3 was = s.setup.local ? tr.localPosition() : tr.position();
+  const glm::vec3 next = withAxes(was, pos, static_cast<Axes>(kXYZ & ~s.setup.lockPosition));
+  if (s.setup.local)
     tr.setLocalPosition(next);
   else
     tr.setPosition(next);
 
-  if (!s.spec.orient || path.length() <= 0.0f) return;
+  if (!s.setup.orient || path.length() <= 0.0f) return;
   const float total = path.length();
   const float sign = s.runTo >= s.runFrom ? 1.0f : -1.0f;
   const auto ahead = [&](float d) {
@@ -508,7 +508,7 @@ void TweenSystem::applyPath(PathSlot& s) {
     return path.at(at) + s.offset;
   };
   glm::vec3 dir(0.0f);
-  if (s.spec.lookAhead > 0.0f) dir = ahead(s.spec.lookAhead * total) - pos;
+  if (s.setup.lookAhead > 0.0f) dir = ahead(s.setup.lookAhead * total) - pos;
   if (glm::length(dir) < 1e-5f) {
     // Face the way of travel; at an open end look back along the last stretch instead.
     const float step = std::max(total * 1e-3f, 1e-3f);
@@ -517,11 +517,11 @@ void TweenSystem::applyPath(PathSlot& s) {
   }
   if (glm::length(dir) < 1e-6f) return;
   const glm::vec3 facing = eulerFacing(dir);
-  if (s.spec.local) {
-    setLocalEuler(o, withAxes(facing, localEuler(o), s.spec.lockRotation));
+  if (s.setup.local) {
+    setLocalEuler(o, withAxes(facing, localEuler(o), s.setup.lockRotation));
   } else {
-    const glm::vec3 now = s.spec.lockRotation ? eulerFromQuat(tr.rotation()) : glm::vec3(0.0f);
-    tr.setRotation(quatFromEuler(withAxes(facing, now, s.spec.lockRotation)));
+    const glm::vec3 now = s.setup.lockRotation ? eulerFromQuat(tr.rotation()) : glm::vec3(0.0f);
+    tr.setRotation(quatFromEuler(withAxes(facing, now, s.setup.lockRotation)));
   }
 }
 
@@ -553,7 +553,7 @@ void TweenSystem::advancePaths(double dt) {
       s.playhead = s.runTo;
       s.runDone = true;
     } else {
-      const float eased = s.spec.ease(static_cast<float>(s.runElapsed / s.runDuration));
+      const float eased = s.setup.ease(static_cast<float>(s.runElapsed / s.runDuration));
       s.playhead = s.runFrom + (s.runTo - s.runFrom) * eased;
     }
     applyPath(s);

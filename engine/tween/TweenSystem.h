@@ -36,7 +36,7 @@ class TweenSystem : public System, public Tracked {
   Tween create(SceneObject* target, Property property, Axes axes, const glm::vec3& to,
                float duration);
   Tween createValue(SceneObject* target, float from, float to, float duration);
-  PathTween createPath(SceneObject& target, PathSpec spec);
+  PathTween createPath(SceneObject& target, PathSpec setup);
 
   void stopAll(const SceneObject& target);
   void pauseAll(const SceneObject& target);
@@ -99,7 +99,7 @@ class TweenSystem : public System, public Tracked {
   struct PathSlot {
     Ref<SceneObject> target;
     Path path;
-    PathSpec spec;  // points moved into path
+    PathSpec setup;  // points moved into path
     glm::vec3 offset{0.0f};
     double runElapsed = 0;
     double runDuration = 0;

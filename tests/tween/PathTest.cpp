@@ -42,11 +42,11 @@ struct PathFixture : ::testing::Test {
   }
   tw::PathTween make(std::vector<glm::vec3> pts, tw::PathShape shape = tw::PathShape::Linear,
                      float speed = 10.0f) {
-    tw::PathSpec spec;
-    spec.points = std::move(pts);
-    spec.shape = shape;
-    spec.amount = speed;
-    return tw::followPath(*obj, spec);
+    tw::PathSpec setup;
+    setup.points = std::move(pts);
+    setup.shape = shape;
+    setup.amount = speed;
+    return tw::followPath(*obj, setup);
   }
   glm::vec3 pos() const { return obj->transform().position(); }
 };
@@ -153,12 +153,12 @@ TEST_F(TweenPaths, PartialRunsEndExactlyOnTheirWaypoint) {
   for (const Case& c : cases) {
     World w2;
     SceneObject* o = w2.createObject("M");
-    tw::PathSpec spec;
-    spec.points = kZig;
-    spec.shape = tw::PathShape::Curved;
-    spec.closed = c.closed;
-    spec.amount = 7.0f;
-    tw::PathTween t = tw::followPath(*o, spec);
+    tw::PathSpec setup;
+    setup.points = kZig;
+    setup.shape = tw::PathShape::Curved;
+    setup.closed = c.closed;
+    setup.amount = 7.0f;
+    tw::PathTween t = tw::followPath(*o, setup);
     tw::PathRun r = t.run(c.from, c.to);
     for (int i = 0; i < 1200 && !r.finished(); ++i) w2.step(kFrame);
     EXPECT_TRUE(r.finished()) << c.from << "->" << c.to;
@@ -175,11 +175,11 @@ TEST_F(TweenPaths, SpeedTimingTakesLengthOverSpeedAndTimeScalesIt) {
   for (const Case& c : cases) {
     World w2;
     SceneObject* o = w2.createObject("M");
-    tw::PathSpec spec;
-    spec.points = kEll;
-    spec.shape = tw::PathShape::Linear;
-    spec.amount = 10.0f;
-    tw::PathTween t = tw::followPath(*o, spec);
+    tw::PathSpec setup;
+    setup.points = kEll;
+    setup.shape = tw::PathShape::Linear;
+    setup.amount = 10.0f;
+    tw::PathTween t = tw::followPath(*o, setup);
     EXPECT_DOUBLE_EQ(t.duration(), 2.0);
     w2.setTimeScale(c.worldScale);
     t.setTimeScale(c.tweenScale);
@@ -205,13 +205,13 @@ TEST_F(TweenPaths, SpeedTimingTakesLengthOverSpeedAndTimeScalesIt) {
 
 TEST_F(TweenPaths, DurationTimingSharesTheTimeByLengthAndEasesEachRun) {
   // Legs of 10 and 20: a 3-second path gives them 1 s and 2 s.
-  tw::PathSpec spec;
-  spec.points = {{0, 0, 0}, {10, 0, 0}, {30, 0, 0}};
-  spec.shape = tw::PathShape::Linear;
-  spec.timing = tw::Timing::Duration;
-  spec.amount = 3.0f;
-  spec.ease = tw::findEase("in-out-sine");
-  tw::PathTween t = tw::followPath(*obj, spec);
+  tw::PathSpec setup;
+  setup.points = {{0, 0, 0}, {10, 0, 0}, {30, 0, 0}};
+  setup.shape = tw::PathShape::Linear;
+  setup.timing = tw::Timing::Duration;
+  setup.amount = 3.0f;
+  setup.ease = tw::findEase("in-out-sine");
+  tw::PathTween t = tw::followPath(*obj, setup);
   tw::PathRun r = t.run(0, 1);
   steps(w, 15);
   EXPECT_NEAR(pos().x, 10.0f * 0.146447f, 1e-3f) << "in-out-sine at a quarter of the run";
@@ -230,13 +230,13 @@ TEST_F(TweenPaths, RelativeAndLocalPlacement) {
   parent->transform().setLocalPosition({50, 0, 0});
   SceneObject* child = w.createObject("Child", parent);
   child->transform().setLocalPosition({1, 1, 1});
-  tw::PathSpec spec;
-  spec.points = kEll;
-  spec.shape = tw::PathShape::Linear;
-  spec.amount = 10.0f;
-  spec.local = true;
-  spec.relative = true;
-  tw::PathTween t = tw::followPath(*child, spec);
+  tw::PathSpec setup;
+  setup.points = kEll;
+  setup.shape = tw::PathShape::Linear;
+  setup.amount = 10.0f;
+  setup.local = true;
+  setup.relative = true;
+  tw::PathTween t = tw::followPath(*child, setup);
   child->transform().setLocalPosition({2, 0, 0});  // where it stands when it starts counts
   tw::PathRun r = t.run(0, 1);
   steps(w, 60);
@@ -244,21 +244,21 @@ TEST_F(TweenPaths, RelativeAndLocalPlacement) {
   EXPECT_EQ(child->transform().localPosition(), glm::vec3(12, 0, 0));
   EXPECT_EQ(child->transform().position(), glm::vec3(62, 0, 0));
 
-  spec.relative = false;
-  spec.local = false;
-  tw::PathTween world = tw::followPath(*child, spec);
+  setup.relative = false;
+  setup.local = false;
+  tw::PathTween world = tw::followPath(*child, setup);
   r = world.run(0, 2);
   steps(w, 120);
   expectNear(child->transform().position(), kEll[2], 1e-4f, "world points, under a parent");
 }
 
 TEST_F(TweenPaths, OrientationFacesTheWayOfTravelOrLooksAhead) {
-  tw::PathSpec spec;
-  spec.points = kEll;
-  spec.shape = tw::PathShape::Linear;
-  spec.amount = 10.0f;
-  spec.orient = true;
-  tw::PathTween t = tw::followPath(*obj, spec);
+  tw::PathSpec setup;
+  setup.points = kEll;
+  setup.shape = tw::PathShape::Linear;
+  setup.amount = 10.0f;
+  setup.orient = true;
+  tw::PathTween t = tw::followPath(*obj, setup);
   t.run(0, 2);
   steps(w, 30);
   expectNear(obj->transform().forward(), {1, 0, 0}, 1e-4f, "first leg, along +x");
@@ -270,21 +270,21 @@ TEST_F(TweenPaths, OrientationFacesTheWayOfTravelOrLooksAhead) {
   steps(w, 30);
   expectNear(obj->transform().forward(), {0, 0, -1}, 1e-4f, "running back, facing back");
 
-  spec.lookAhead = 0.75f;  // 15 of the 20 units ahead: from the start, (10, 0, 5)
-  tw::PathTween ahead = tw::followPath(*obj, spec);
+  setup.lookAhead = 0.75f;  // 15 of the 20 units ahead: from the start, (10, 0, 5)
+  tw::PathTween ahead = tw::followPath(*obj, setup);
   ahead.run(0, 1);
   expectNear(obj->transform().forward(), glm::normalize(glm::vec3(10, 0, 5)), 1e-4f,
              "looking ahead round the corner");
 }
 
 TEST_F(TweenPaths, LockedAxesAreLeftAlone) {
-  tw::PathSpec spec;
-  spec.points = {{0, 0, 0}, {0, 10, 10}};  // climbing at 45 degrees along +z
-  spec.shape = tw::PathShape::Linear;
-  spec.amount = 10.0f;
-  spec.orient = true;
+  tw::PathSpec setup;
+  setup.points = {{0, 0, 0}, {0, 10, 10}};  // climbing at 45 degrees along +z
+  setup.shape = tw::PathShape::Linear;
+  setup.amount = 10.0f;
+  setup.orient = true;
   obj->transform().setLocalEulerAngles({0, 0, 20});
-  tw::PathTween climb = tw::followPath(*obj, spec);
+  tw::PathTween climb = tw::followPath(*obj, setup);
   climb.run(0, 1);
   steps(w, 30);
   EXPECT_NEAR(obj->transform().forward().y, std::sqrt(0.5f), 1e-4f) << "pitched up the slope";
@@ -292,9 +292,9 @@ TEST_F(TweenPaths, LockedAxesAreLeftAlone) {
 
   obj->transform().setLocalPosition({0, 5, 0});
   obj->transform().setLocalEulerAngles({0, 0, 20});
-  spec.lockRotation = tw::X | tw::Z;
-  spec.lockPosition = tw::Y;
-  tw::PathTween level = tw::followPath(*obj, spec);
+  setup.lockRotation = tw::X | tw::Z;
+  setup.lockPosition = tw::Y;
+  tw::PathTween level = tw::followPath(*obj, setup);
   level.run(0, 1);
   steps(w, 30);
   const glm::vec3 e = obj->transform().localEulerAngles();
@@ -309,11 +309,11 @@ TEST_F(TweenPaths, PauseResumeAndKillEveryTweenOfAnObject) {
   moving.play();
   tw::PathTween fresh = make(kEll);
   SceneObject* other = w.createObject("Other");
-  tw::PathSpec spec;
-  spec.points = kEll;
-  spec.shape = tw::PathShape::Linear;
-  spec.amount = 10.0f;
-  tw::PathTween theirs = tw::followPath(*other, spec);
+  tw::PathSpec setup;
+  setup.points = kEll;
+  setup.shape = tw::PathShape::Linear;
+  setup.amount = 10.0f;
+  tw::PathTween theirs = tw::followPath(*other, setup);
   theirs.play();
   steps(w, 10);
   tw::pauseAll(*obj);
@@ -338,10 +338,10 @@ TEST_F(TweenPaths, TooFewPointsNeverHangAndADestroyedObjectEndsItsTween) {
   for (std::size_t n : {0u, 1u}) {
     cap.clear();
     std::vector<glm::vec3> pts(n, glm::vec3(4, 5, 6));
-    tw::PathSpec spec;
-    spec.points = pts;
-    spec.closed = true;
-    tw::PathTween t = tw::followPath(*obj, spec);
+    tw::PathSpec setup;
+    setup.points = pts;
+    setup.closed = true;
+    tw::PathTween t = tw::followPath(*obj, setup);
     EXPECT_TRUE(cap.contains(log::Level::Warning, "point")) << n;
     EXPECT_TRUE(t.run(-1, -1).finished()) << n;
     EXPECT_TRUE(t.run(0, 1).finished()) << n;
