@@ -9,6 +9,7 @@
 #include "engine/prefs/Prefs.h"
 #include "engine/prefs/SqlitePrefs.h"
 #include "engine/ui/UiSystem.h"
+#include "gameplay/GameManager.h"
 
 namespace app {
 
@@ -41,8 +42,16 @@ GameHost::~GameHost() {
 }
 
 bool GameHost::start() {
-  if (options_.script) {
-    auto loaded = engine::ScriptedPointer::fromFile(*options_.script);
+  if (options_.level) {
+    // As if the level map had chosen it: the level scene then skips its own default.
+    GameManager::lvlNumber = *options_.level;
+    GameManager::isCameFromStarting = true;
+  }
+  std::optional<std::string> script = options_.script;
+  if (!script && options_.demo && std::filesystem::exists(dirs_.content / "demo" / "pointer.json"))
+    script = (dirs_.content / "demo" / "pointer.json").string();
+  if (script) {
+    auto loaded = engine::ScriptedPointer::fromFile(*script);
     if (!loaded.script) {
       engine::log::error(loaded.error);
       return false;
