@@ -290,7 +290,9 @@ MessageOptions& hoMove::AddMessageToOption(MessageOptions& opt) {
 }
 
 void hoMove::InitializeMessageOptions() {
-  const std::size_t n = waypoints.size();
+  // Before any move the working list is empty; the container tells how many waypoints to expect.
+  std::size_t n = waypoints.size();
+  if (n == 0 && pathContainer) n = pathContainer->waypoints.size();
   while (_messages.size() < n) {
     _messages.emplace_back();
     AddMessageToOption(_messages.back());
