@@ -19,7 +19,9 @@ struct RunResult {
 };
 
 RunResult run(const std::string& args) {
-  const std::string cmd = std::string(FLETCH_BIN) + " " + args + " 2>&1";
+  // System libraries (the display bus, the GL driver) keep memory until exit on purpose.
+  const std::string cmd = std::string("LSAN_OPTIONS=suppressions=") + FLETCH_TEST_SOURCE_DIR +
+                          "/tests/render/lsan-system.supp " + FLETCH_BIN + " " + args + " 2>&1";
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
   std::string out;
   std::array<char, 4096> buf{};
