@@ -6,11 +6,13 @@
 #include <glm/gtc/quaternion.hpp>
 #include <string_view>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/tween/Tween.h"
 #include "engine/view/MeshRenderer.h"
+#include "gameplay/ArrowAimer.h"
 #include "gameplay/ComponentByName.h"
 #include "gameplay/Header.h"
 #include "gameplay/HelpPopUp.h"
@@ -22,12 +24,6 @@
 #include "progression/PrefKeys.h"
 #include "progression/SaveMe.h"
 #include "shell/AudioClipManager.h"
-
-// The follow camera lands with the aiming code; until then the switch only logs.
-#if __has_include("gameplay/ArrowAimer.h")
-#include "gameplay/ArrowAimer.h"
-#define FLETCH_HAS_ARROW_AIMER 1
-#endif
 
 namespace {
 
@@ -109,9 +105,7 @@ bool countHit(engine::SceneObject& group, std::string_view counterClass) {
 }  // namespace
 
 void GameManager::describe(engine::ClassBuilder& c) {
-#ifdef FLETCH_HAS_ARROW_AIMER
   c.field("aimingcam", &GameManager::aimingcam);
-#endif
   c.field("maincamera", &GameManager::maincamera);
   c.field("_levelscored", &GameManager::_levelscored);
   c.field("_hittargets", &GameManager::_hittargets);
@@ -192,7 +186,8 @@ void GameManager::start() {
       engine::log::error("GameManager: no UIManager in the scene; the objective board cannot open");
   }
 
-  if (AudioClipManager* sound = AudioClipManager::Instance()) sound->Play(InGameSounds::BG, 1.0f);
+  if (AudioClipManager* sound = AudioClipManager::Instance(world()))
+    sound->Play(InGameSounds::BG, 1.0f);
 
   totalscore = engine::prefs().getInt(std::string(PrefKeys::kTotalScore), 0);
 }
@@ -292,7 +287,6 @@ void GameManager::GetHittedScore(int no) {
                              std::to_string(Targets.TargetReachScore));
 }
 
-#ifdef FLETCH_HAS_ARROW_AIMER
 void GameManager::SwitchFollowCamera(engine::SceneObject* tar) {
   ArrowAimer* follow = aimingcam.get();
   engine::SceneObject* main = maincamera.get();
@@ -316,27 +310,39 @@ void GameManager::StopAim() {
   if (aimingcam) aimingcam->isstarted = false;
 }
 
-#else
-void GameManager::SwitchFollowCamera(engine::SceneObject*) {
-  engine::log::error("GameManager: this build has no follow camera");
-}
-
-void GameManager::SwitchNormalCamera() {
-  if (maincamera) maincamera->setActive(true);
-  if (UIManager::obj) UIManager::obj->ClearScoreField();
-}
-
-void GameManager::StopAim() {}
-#endif
-
 void GameManager::ResumeAiming() {
   // A time-up pauses play before it opens the offer; arrows bought there must be usable.
   paused = false;
 }
 
 void GameManager::setBackGroundSoundClip() {
-  // The music theme by level set; other numbers keep whatever is set.
-  engine::log::info("GameManager: background clip by level set is chosen by the sound layer");
+  struct Theme {
+    InGameSounds slot;
+    float volume;  // below 0: left as it is
+  };
+  Theme theme{};
+  switch (LevelSets::music(lvlNumber)) {
+    case LevelSets::Music::None:
+      return;
+    case LevelSets::Music::Sea:
+      theme = {InGameSounds::SeaTheme, 1.0f};
+      break;
+    case LevelSets::Music::Forest:
+      theme = {InGameSounds::ForestTheme, 0.2f};
+      break;
+    case LevelSets::Music::City:
+      theme = {InGameSounds::CityTheme, -1.0f};
+      break;
+  }
+  auto* table = audioObj ? audioObj->getComponent<AudioClipManager>() : nullptr;
+  auto* source =
+      backGroundSoundObj ? backGroundSoundObj->getComponent<engine::AudioSource>() : nullptr;
+  if (!table || !source) {
+    engine::log::warning("GameManager: no clip table or no background source; the clip stays");
+    return;
+  }
+  source->setClip(engine::AudioClipRef(table->clipAt(static_cast<int>(theme.slot))));
+  if (theme.volume >= 0.0f) source->setVolume(theme.volume);
 }
 
 void GameManager::showNormalAd() {

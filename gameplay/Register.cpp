@@ -7,6 +7,7 @@
 #include "gameplay/HelpPopUp.h"
 #include "gameplay/HitCounters.h"
 #include "gameplay/LevelTargetDisplay.h"
+#include "gameplay/ShotClasses.h"
 #include "gameplay/UIManager.h"
 #include "gameplay/levelController.h"
 #include "gameplay/scaleAnim.h"
@@ -29,6 +30,8 @@ void registerGameplayClasses() {
   r.add<LevelTargetDisplay>("LevelTargetDisplay");
   r.add<scaleAnim>("scaleAnim");
   r.add<HelpPopUp>("HelpPopUp");
+  // The draw, the arrow and the boards.
+  registerShotClasses();
   // The continue offer's stand-in; the outcome pages register the real one.
   r.add<SaveMe>("SaveMe");
 }

@@ -10,11 +10,12 @@
 #include "engine/ui/UiSystem.h"
 #include "gameplay/GameManager.h"
 #include "shell/AudioClipManager.h"
+#include "shell/BGSoundManager.h"
 
 namespace {
 
-void play(InGameSounds id) {
-  if (AudioClipManager* sound = AudioClipManager::Instance()) sound->Play(id, 1.0f);
+void play(engine::World& world, InGameSounds id) {
+  if (AudioClipManager* sound = AudioClipManager::Instance(world)) sound->Play(id, 1.0f);
 }
 
 void setActive(const engine::Ref<engine::SceneObject>& page, bool on, const char* field) {
@@ -79,10 +80,10 @@ void UIManager::ShowScore(int score) {
   engine::SceneObject& popup = label->object();
   popup.setActive(true);
   if (score != 0) {
-    play(score >= 90 ? InGameSounds::CenterShot : InGameSounds::scoreGain);
+    play(world(), score >= 90 ? InGameSounds::CenterShot : InGameSounds::scoreGain);
     label->text = "+" + std::to_string(score);
   } else {
-    play(InGameSounds::Miss);
+    play(world(), InGameSounds::Miss);
     label->text = "missed";
   }
   popup.transform().setLocalPosition({7.0f, 173.0f, 0.0f});
@@ -147,7 +148,8 @@ void UIManager::setMasterVolume(float v) {
 }
 
 void UIManager::OnPauseClick() {
-  play(InGameSounds::Button);
+  BGSoundManager::Instance(world())->StopPlaying();
+  play(world(), InGameSounds::Button);
   if (audtxt) audtxt->text = masterVolume() != 0.0f ? "Sound on" : "Sound off";
   if (lvlNumber) lvlNumber->text = "Level  -  " + std::to_string(GameManager::lvlNumber);
   setActive(Pause, true, "Pause");
@@ -157,14 +159,15 @@ void UIManager::OnPauseClick() {
 
 void UIManager::OnpauseExit() {
   world().setTimeScale(1.0f);
-  play(InGameSounds::Button);
+  BGSoundManager::Instance(world())->ResumeSound();
+  play(world(), InGameSounds::Button);
   setActive(Pause, false, "Pause");
   GameManager::paused = false;
 }
 
 void UIManager::OnPausefrmHome() {
   world().setTimeScale(1.0f);
-  play(InGameSounds::Button);
+  play(world(), InGameSounds::Button);
   setActive(Pause, false, "Pause");
   GameManager::paused = false;
   world().requestScene("Menu");
@@ -172,16 +175,17 @@ void UIManager::OnPausefrmHome() {
 
 void UIManager::retryClick() {
   world().setTimeScale(1.0f);
-  play(InGameSounds::Button);
+  play(world(), InGameSounds::Button);
   world().requestScene(world().sceneName());
 }
 
 void UIManager::OnpauseMGClick() {
-  play(InGameSounds::Button);
+  play(world(), InGameSounds::Button);
 }
 
 void UIManager::OnAudioClick() {
-  if (AudioClipManager* sound = AudioClipManager::Instance()) sound->Play(MenuSounds::Button);
+  if (AudioClipManager* sound = AudioClipManager::Instance(world()))
+    sound->Play(MenuSounds::Button);
   if (masterVolume() != 0.0f) {
     setMasterVolume(0.0f);
     if (audtxt) audtxt->text = "Sound off";

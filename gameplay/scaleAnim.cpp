@@ -20,7 +20,7 @@ void scaleAnim::onEnable() {
 
 void scaleAnim::scaleIn() {
   if (!isStartAnim) return;
-  if (AudioClipManager* sound = AudioClipManager::Instance())
+  if (AudioClipManager* sound = AudioClipManager::Instance(world()))
     sound->Play(InGameSounds::OutOfArrow, 1.0f);
   engine::tween::scaleXY(object(), {scaleValue, scaleValue}, timeValue).ease("linear");
   invoke("scaleOut", timeValue);

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/anim/AnimClasses.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Reflect.h"
 #include "engine/physics/PhysicsSystem.h"
@@ -19,7 +23,11 @@
 #include "gameplay/LevelTargetDisplay.h"
 #include "gameplay/Register.h"
 #include "gameplay/UIManager.h"
+#include "motion/Register.h"
 #include "progression/SaveMe.h"
+#include "shell/AudioClipManager.h"
+#include "shell/Register.h"
+#include "shell/SoundManager.h"
 #include "tests/harness/GameHarness.h"
 
 namespace gameplay_test {
@@ -33,6 +41,8 @@ inline void registerSceneClasses() {
   if (missing("Camera")) engine::registerCameraClasses();
   if (missing("AudioSource")) engine::registerAudioClasses();
   if (missing("GameManager")) registerGameplayClasses();
+  if (missing("TargetAnimate")) registerMotionClasses();
+  if (missing("AudioClipManager")) registerShellClasses();
 }
 
 inline std::string dataFile(const std::string& name) {
@@ -90,6 +100,30 @@ class LevelTest : public ::testing::Test {
     gm().GetHittedScore(score);
     game.step(60);
     gm().DecremetArrow(hit);
+  }
+
+  // Gives the level a clip table whose slots hold a short clip where `filled` says so, so a
+  // test can tell which identifier was played from whether the effect pool got busy.
+  void clipTable(const std::function<bool(int)>& filled) {
+    engine::SceneObject* holder = game.find("/SoundTableForTest");
+    if (!holder) holder = game.world().createObject("SoundTableForTest");
+    auto* table = holder->getComponent<AudioClipManager>();
+    if (!table) table = holder->addComponent<AudioClipManager>();
+    AudioClipManager::_instance = table;
+    table->Sounds.clear();
+    for (int i = 0; i < 31; ++i)
+      table->Sounds.push_back(
+          filled(i) ? engine::AudioClipRef(std::make_shared<engine::AudioClip>(
+                          "s" + std::to_string(i), 24000, 1, std::vector<std::int16_t>(2400, 900)))
+                    : engine::AudioClipRef());
+  }
+  // Effects still sounding in the pool.
+  int effectsPlaying() {
+    SoundManager* pool = SoundManager::_instance.get();
+    int n = 0;
+    if (pool)
+      for (const auto& m : pool->AudioSources) n += m && m->isPlayingClip ? 1 : 0;
+    return n;
   }
 
   testing_support::GameHarness game;

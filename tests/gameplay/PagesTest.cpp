@@ -11,6 +11,7 @@ const char* kPopUp = "/Canvas/ScorePopUp";
 struct PopCase {
   int score;
   const char* text;
+  InGameSounds sound;
 };
 
 class ScorePopUp : public LevelTest, public ::testing::WithParamInterface<PopCase> {};
@@ -28,9 +29,22 @@ TEST_P(ScorePopUp, DropsInWithTheScoreOrAMiss) {
   EXPECT_NEAR(pop.transform().localPosition().y, 173.0f, 0.5f);
 }
 
+TEST_P(ScorePopUp, PlaysTheSoundOfItsScore) {
+  open(2);
+  startPlaying();
+  const int slot = static_cast<int>(GetParam().sound);
+  clipTable([&](int i) { return i != slot; });
+  UIManager::obj->ShowScore(GetParam().score);
+  EXPECT_EQ(effectsPlaying(), 0);
+  clipTable([&](int i) { return i == slot; });
+  UIManager::obj->ShowScore(GetParam().score);
+  EXPECT_EQ(effectsPlaying(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Scores, ScorePopUp,
-                         ::testing::Values(PopCase{0, "missed"}, PopCase{89, "+89"},
-                                           PopCase{90, "+90"}),
+                         ::testing::Values(PopCase{0, "missed", InGameSounds::Miss},
+                                           PopCase{89, "+89", InGameSounds::scoreGain},
+                                           PopCase{90, "+90", InGameSounds::CenterShot}),
                          [](const auto& info) {
                            return "Score" + std::to_string(info.param.score);
                          });
@@ -122,15 +136,18 @@ TEST_F(LevelTest, TheCompleteAndFailPagesCoverThePausePage) {
 TEST_F(LevelTest, TheCounterPulsesOnceASecondUntilDisabled) {
   open(2);
   startPlaying();
+  clipTable([](int i) { return i == static_cast<int>(InGameSounds::OutOfArrow); });
   engine::SceneObject& counter = obj("/Canvas/Header/Arrows/Count");
   auto* pulse = counter.getComponent<scaleAnim>();
   pulse->setEnabled(true);
+  EXPECT_EQ(effectsPlaying(), 1);  // the warning, with each growth
   game.step(30);
   EXPECT_NEAR(counter.transform().localScale().x, 1.1f, 0.01f);
   EXPECT_NEAR(counter.transform().localScale().z, 1.0f, 0.001f);
-  game.step(30);
+  game.step(32);
   EXPECT_NEAR(counter.transform().localScale().x, 1.0f, 0.01f);
-  game.step(15);
+  EXPECT_EQ(effectsPlaying(), 1);  // the second warning (the clip is 0.1 s)
+  game.step(13);
   pulse->setEnabled(false);
   EXPECT_EQ(counter.transform().localScale(), glm::vec3(1.0f));
   EXPECT_FALSE(pulse->isInvoking("scaleIn"));

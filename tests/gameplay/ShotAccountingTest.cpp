@@ -2,6 +2,8 @@
 #include "engine/log/Log.h"
 #include "gameplay/HitCounters.h"
 #include "gameplay/scaleAnim.h"
+#include "motion/TargetAnimate.h"
+#include "motion/TargetAnimate2.h"
 #include "tests/gameplay/LevelFixture.h"
 
 namespace gameplay_test {
@@ -213,8 +215,39 @@ TEST_F(LevelTest, ABigBalloonCountsItsHitsBeforeItRises) {
   shoot("/Levels/T5/BigBalloon/BalloonA/Hit", 50);
   EXPECT_EQ(counter->targerHitCount, 1);
   EXPECT_FALSE(game.log().contains("big baloon move to top"));
+  EXPECT_FALSE(obj("/Levels/T5/BigBalloon").getComponent<TargetAnimate>()->isStopAnim);
   shoot("/Levels/T5/BigBalloon/BalloonB/Hit", 50);
   EXPECT_EQ(counter->targerHitCount, 0);
+  EXPECT_TRUE(game.log().contains("big baloon move to top"));
+  game.step(30);
+  EXPECT_GT(obj("/Levels/T5/BigBalloon").transform().position().y, 40.0f);
+}
+
+TEST_F(LevelTest, AHitBalloonFloatsAwayAndIsGone) {
+  open(5);
+  startPlaying();
+  engine::Ref<engine::SceneObject> group(&obj("/Levels/T5/Balloon"));
+  shoot("/Levels/T5/Balloon/Balloon/Hit", 60);
+  EXPECT_TRUE(group->getComponent<TargetAnimate>()->isStopAnim);
+  game.step(30);
+  EXPECT_GT(group->transform().position().y, 50.0f);  // halfway up to 150
+  game.step(40);
+  EXPECT_FALSE(group);
+}
+
+TEST_F(LevelTest, AVehicleCountsAsDestroyedAfterItsLastHit) {
+  open(5);
+  startPlaying();
+  auto* drive = obj("/Levels/T5/Car").getComponent<TargetAnimate2>();
+  shoot("/Levels/T5/Car/Car/Body", 50);
+  EXPECT_FALSE(drive->isTargetReached);
+  // The first hit took the car's target object away; the second one comes from its other part
+  // as the level would see it if the target object were hit again.
+  obj("/Levels/T5/Car/Car").setActive(true);
+  gm()._hittargets.push_back(&obj("/Levels/T5/Car/Car"));
+  shoot("/Levels/T5/Car/Car/Cabin", 80);
+  EXPECT_TRUE(drive->isStopAnim);
+  EXPECT_TRUE(drive->isTargetReached);
   EXPECT_TRUE(game.log().contains("big baloon move to top"));
 }
 
