@@ -59,8 +59,10 @@ TEST_F(ShotTest, TheCrosshairShowsOnTheFourteenthDrawingFrameAndHidesOnRelease) 
 TEST_F(ShotTest, TheArrowLeavesFromTheHeldArrowAlongTheView) {
   game.press(kCentre);
   game.step();
+  EXPECT_EQ(sound->count("ArrowPull"), 1);
   game.moveTo(kCentre + glm::vec2(300, 120));  // a turned camera, so the view is not just +z
   game.step(29);
+  EXPECT_EQ(sound->count("ArrowRelease"), 0);
   engine::SceneObject& held = obj(at("Rig/Main Camera/Archer/Figure/Bows/ArrowSeat/HeldArrow"));
   const glm::vec3 from = held.transform().position();
   const glm::vec3 view = obj(kMainCamera).transform().forward();
@@ -70,6 +72,7 @@ TEST_F(ShotTest, TheArrowLeavesFromTheHeldArrowAlongTheView) {
 
   Arrow* arrow = flying();
   ASSERT_NE(arrow, nullptr);
+  EXPECT_EQ(sound->count("ArrowRelease"), 1);
   EXPECT_EQ(aim().currentframe, 0);
   EXPECT_TRUE(arrow->started);
   // It starts where the held arrow was, on the held arrow's line.

@@ -89,6 +89,7 @@ TEST_P(GiveUp, AnArrowThatMeetsNothingGivesUpAndStillCostsTheArrow) {
   EXPECT_TRUE(arrow.stopMovement);
   EXPECT_EQ(arrow.backcounter, -100);
   EXPECT_EQ(scoreText(), "missed");
+  EXPECT_EQ(sound->count("Miss"), 1) << "the pop-up's";
   EXPECT_FALSE(follow().isstarted);
   const glm::vec3 stoppedAt = arrow.transform().position();
   game.step(10);

@@ -39,6 +39,8 @@ TEST_P(BoardHit, ScoresTheTouchedCollidersValueAndSticksInTheFace) {
   EXPECT_EQ(arrow.object().parent(), &ring) << "it sticks in what it hit";
   EXPECT_TRUE(follow().isstarted) << "the follow camera keeps closing in";
   EXPECT_FALSE(game.log().contains("Target missed"));
+  EXPECT_EQ(sound->count("ArrowShotOnBoard"), 1);
+  EXPECT_EQ(sound->count(c.score >= 90 ? "CenterShot" : "scoreGain"), 1) << "the pop-up's own";
 
   // The tip sits just inside the face it struck, not a frame's flight beyond it.
   const auto* box = arrow.object().getComponent<engine::Collider>();
@@ -74,6 +76,8 @@ TEST_F(ShotTest, APotBurstsTheMomentItIsHitAndLeavesTheListASecondLater) {
   EXPECT_EQ(arrow.object().parent(), &hit);
   EXPECT_FALSE(arrow.object().activeInHierarchy()) << "hidden with the pot";
   EXPECT_TRUE(game.log().contains("blast type quick check"));
+  EXPECT_EQ(sound->count("Pot"), 1);
+  EXPECT_EQ(sound->count("ArrowShotOnBoard"), 0);
   EXPECT_EQ(scoreText(), "+50");
   EXPECT_EQ(gm().GetScore(), 50);
   EXPECT_FALSE(follow().isstarted) << "the follow camera only watches";
@@ -100,6 +104,7 @@ TEST_F(ShotTest, AMissFliesOnWithoutColliderAndCannotScoreBehind) {
 
   EXPECT_TRUE(game.log().contains(engine::log::Level::Error, "Target missed"));
   EXPECT_EQ(scoreText(), "missed");
+  EXPECT_EQ(sound->count("Miss"), 2) << "once for the miss, once for the pop-up";
   EXPECT_FALSE(arrow.hittedto);
   EXPECT_TRUE(arrow.started) << "it flies on";
   EXPECT_FALSE(follow().isstarted);

@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <glm/glm.hpp>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/SilentBackend.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "gameplay/Arrow.h"
@@ -19,6 +24,7 @@
 #include "gameplay/ShotClasses.h"
 #include "gameplay/UIManager.h"
 #include "progression/SaveMe.h"
+#include "shell/Register.h"
 #include "tests/harness/GameHarness.h"
 
 namespace shot_test {
@@ -32,10 +38,26 @@ inline const char* kMainCamera = "/Levels/S/Rig/Main Camera";
 inline const char* kFollowCamera = "/Levels/S/Rig/Follow Camera";
 inline const glm::vec2 kCentre{640, 360};
 
+// The silent device, noting the name of every clip that starts, so a test can hear which
+// sounds the shot asked for (the clip table names each clip after its sound identifier).
+class ListeningBackend : public engine::SilentBackend {
+ public:
+  std::uint64_t start(const std::shared_ptr<const engine::AudioClip>& clip, bool loop,
+                      float gain) override {
+    if (clip) heard.push_back(clip->name());
+    return SilentBackend::start(clip, loop, gain);
+  }
+  int count(const std::string& name) const {
+    return static_cast<int>(std::count(heard.begin(), heard.end(), name));
+  }
+  std::vector<std::string> heard;
+};
+
 class ShotTest : public ::testing::Test {
  protected:
   ShotTest() {
     registerShotClasses();
+    registerShellClasses();  // the level's clip table
     GameManager::paused = false;
     GameManager::lvlNumber = 2;
     GameManager::selectedWorld = 1;
@@ -43,6 +65,9 @@ class ShotTest : public ::testing::Test {
     GameManager::selectedCharacter = 2;
     GameManager::isCameFromStarting = false;
     LevelTargetDisplay::dtext.clear();
+    auto device = std::make_unique<ListeningBackend>();
+    sound = device.get();
+    game.world().system<engine::AudioSystem>().useBackend(std::move(device));
   }
 
   void SetUp() override { openLevel(); }
@@ -101,6 +126,7 @@ class ShotTest : public ::testing::Test {
   }
 
   testing_support::GameHarness game;
+  ListeningBackend* sound = nullptr;
 };
 
 }  // namespace shot_test
