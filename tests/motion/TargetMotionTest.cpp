@@ -1,7 +1,13 @@
 // Moving targets inside level play, through a real level scene: balloons that float away when
 // hit, a big balloon that needs both its balloons hit, cars that fail the level at their fail
 // volume, come round through their respawn volume, or speed off once destroyed.
+#include <glm/geometric.hpp>
+
 #include "engine/log/Log.h"
+#include "engine/physics/PhysicsSystem.h"
+#include "engine/tween/Tween.h"
+#include "gameplay/Arrow.h"
+#include "gameplay/CameraStraightAim.h"
 #include "gameplay/HitCounters.h"
 #include "gameplay/UIManager.h"
 #include "motion/TargetAnimate.h"
@@ -152,6 +158,91 @@ TEST_F(LevelTest, ACarSetToStopHaltsForGoodAtItsFirstContact) {
   EXPECT_GT(stopped.x, 30.0f) << "the respawn volume was its first contact";
   game.step(120);
   expectNear(pos(car), stopped, 0.0f);
+}
+
+// ---------------------------------------------------------------- with the real bow
+
+class BowTest : public LevelTest {
+ protected:
+  // Taps the objective board away and waits until the player may aim.
+  void readyToAim() {
+    ASSERT_TRUE(game.stepUntil([] { return !GameManager::paused; }, 5) || tapAway());
+  }
+  bool tapAway() {
+    game.press({640, 300});
+    game.step();
+    game.release();
+    return game.stepUntil([] { return !GameManager::paused; }, 120);
+  }
+  // A full draw from the middle of the screen and the release: the arrow flies straight ahead.
+  Arrow& loose() {
+    game.press({640, 360});
+    game.step(14);
+    game.release();
+    game.step();
+    auto* aim = obj(at("Rig/Main Camera")).getComponent<CameraStraightAim>();
+    engine::SceneObject* a = aim ? aim->passingarrow.get() : nullptr;
+    Arrow* arrow = a ? a->getComponent<Arrow>() : nullptr;
+    if (!arrow || !arrow->started) throw std::runtime_error("no arrow flies\n" + game.log().dump());
+    return *arrow;
+  }
+  // Puts the moving thing `group` so that its hit collider will cross the arrow's line
+  // `distance` metres out just as the arrow gets there, given the group's own step per frame.
+  void leadOnto(const std::string& group, const std::string& hit, float distance,
+                const Arrow& arrow, glm::vec3 stepPerFrame = glm::vec3(0.0f)) {
+    const float frames = distance / static_cast<float>(arrow.vel) * 60.0f;
+    const glm::vec3 meet = arrow.transform().position() + glm::normalize(arrow.direct) * distance;
+    engine::SceneObject& g = obj(at(group));
+    g.transform().setPosition(g.transform().position() + (meet - stepPerFrame * frames) -
+                              pos(at(hit)));
+    game.world().system<engine::PhysicsSystem>().resetSweep(g);
+  }
+  // Steps until the shot is counted and the player aims again.
+  void untilCounted(int arrowsBefore) {
+    ASSERT_TRUE(
+        game.stepUntil([&] { return GameManager::mee->Targets.ArrowCount < arrowsBefore; }, 200))
+        << game.log().dump();
+  }
+};
+
+TEST_F(BowTest, AnArrowSendsABalloonUpAndAway) {
+  openLevel(2);
+  readyToAim();
+  Arrow& arrow = loose();
+  engine::tween::stopAll(obj(at("Balloon1")));  // hold its sway so it can be put on the line
+  leadOnto("Balloon1", "Balloon1/Balloon/Hit", 30.0f, arrow);
+  ASSERT_TRUE(game.stepUntil([&] { return static_cast<bool>(arrow.hittedto); }, 60));
+  EXPECT_EQ(arrow.hittedto.get(), &obj(at("Balloon1/Balloon/Hit")));
+  untilCounted(8);  // the arrow is gone from here on
+  EXPECT_TRUE(game.log().contains("move Baloon this object"));
+  EXPECT_FALSE(obj(at("Balloon1/Balloon")).activeSelf());
+  const float y = pos(at("Balloon1")).y;
+  game.step(30);
+  EXPECT_GT(pos(at("Balloon1")).y, y + 30.0f);
+  game.step(100);
+  EXPECT_EQ(game.find(at("Balloon1")), nullptr);
+}
+
+TEST_F(BowTest, TwoArrowsThroughACarsPlatesLetItRunThroughItsFailVolume) {
+  openLevel(3);
+  readyToAim();
+  const glm::vec3 drive(0.12f, 0, 0);
+  for (const char* plate : {"Front", "Back"}) {
+    SCOPED_TRACE(plate);
+    const int before = GameManager::mee->Targets.ArrowCount;
+    Arrow& arrow = loose();
+    const std::string hit = std::string("CarDash/Car/") + plate + "/Hit";
+    leadOnto("CarDash/Car", hit, 25.0f, arrow, drive);
+    ASSERT_TRUE(game.stepUntil([&] { return static_cast<bool>(arrow.hittedto); }, 60));
+    EXPECT_EQ(arrow.hittedto.get(), &obj(at(hit))) << "the moving plate, met with lead";
+    untilCounted(before);
+    EXPECT_FALSE(obj(at(std::string("CarDash/Car/") + plate)).activeSelf());
+    ASSERT_TRUE(game.stepUntil([] { return !GameManager::paused; }, 120));
+  }
+  auto& car = comp<TargetAnimate2>(at("CarDash/Car"));
+  EXPECT_TRUE(car.isTargetReached);
+  ASSERT_TRUE(game.stepUntil([&] { return pos(at("CarDash/Car")).x > 60.0f; }, 800));
+  EXPECT_FALSE(failed());
 }
 
 }  // namespace
