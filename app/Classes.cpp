@@ -7,6 +7,8 @@
 #include "engine/view/Camera.h"
 #include "engine/view/MeshRenderer.h"
 #include "gameplay/Register.h"
+#include "motion/Register.h"
+#include "shell/Register.h"
 
 namespace app {
 
@@ -21,6 +23,8 @@ void registerAllClasses() {
   engine::registerAudioClasses();
   engine::ui::registerUiClasses();
   registerGameplayClasses();
+  registerMotionClasses();
+  registerShellClasses();
 }
 
 }  // namespace app
