@@ -103,3 +103,13 @@ TEST(App, OffscreenScreenshotShowsTheScene) {
   EXPECT_GT(sky[2], sky[0]) << "the top is blue sky";
   EXPECT_GT(ground[1], ground[2]) << "the bottom is green ground";
 }
+
+TEST(App, WithoutAGpuContextItSaysSoAndOffersHeadless) {
+  testing_support::TempDir dir;
+  setenv("SDL_VIDEODRIVER", "dummy", 1);  // a video driver with no GL at all
+  const RunResult r = run("--scene startup --frames 5 --data-dir " + dir.path().string());
+  unsetenv("SDL_VIDEODRIVER");
+  EXPECT_EQ(r.code, 3) << r.output;
+  EXPECT_NE(r.output.find("cannot open a window"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("fletch --headless"), std::string::npos) << r.output;
+}
