@@ -1,5 +1,6 @@
 // Pages around play: the score pop-up, the pause page and its buttons, the counter pulse.
 #include "engine/audio/AudioSystem.h"
+#include "engine/scene/SceneLibrary.h"
 #include "gameplay/scaleAnim.h"
 #include "tests/gameplay/LevelFixture.h"
 
@@ -154,6 +155,34 @@ TEST_F(LevelTest, TheCounterPulsesOnceASecondUntilDisabled) {
   EXPECT_FALSE(pulse->isInvoking("scaleOut"));
   game.step(60);
   EXPECT_EQ(counter.transform().localScale(), glm::vec3(1.0f));
+}
+
+}  // namespace
+}  // namespace gameplay_test
+
+namespace gameplay_test {
+namespace {
+
+// Retry reloads the scene by its name; here names are looked up among the test scenes.
+TEST_F(LevelTest, RetryStartsTheSameLevelAgainWithAFreshArrowCount) {
+  game.world().setSceneLoader([](engine::World& w, const std::string& name) {
+    return engine::openSceneFile(w, dataFile(name + ".json"), name);
+  });
+  open(2);
+  startPlaying();
+  gm().DecremetArrow(nullptr);
+  ASSERT_EQ(gm().Targets.ArrowCount, 3);
+  UIManager::obj->OnPauseClick();
+  UIManager::obj->retryClick();
+  EXPECT_EQ(game.world().time().timeScale, 1.0f);
+  game.step(2);
+  EXPECT_EQ(game.log().count("opened scene \"play\""), 2) << game.log().dump();
+  EXPECT_EQ(GameManager::lvlNumber, 2);
+  EXPECT_EQ(gm().Targets.ArrowCount, 4);
+  EXPECT_EQ(text("/Canvas/Header/Arrows/Count"), "4");
+  EXPECT_TRUE(GameManager::paused);  // the objective board is up again
+  EXPECT_TRUE(active("/Canvas/TargetBoard"));
+  EXPECT_FALSE(active("/Canvas/PausePage"));
 }
 
 }  // namespace
