@@ -7,7 +7,7 @@ using testing_support::GameHarness;
 
 TEST(Harness, OpensTheStartSceneAndFeedsThePointer) {
   GameHarness game;
-  ASSERT_TRUE(game.open("0")) << game.log().dump();
+  ASSERT_TRUE(game.open("startup")) << game.log().dump();
   game.step(2);
   EXPECT_NE(game.find("Main Camera"), nullptr);
   game.press({640, 100});
