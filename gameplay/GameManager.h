@@ -1,6 +1,5 @@
-// Runs one level: its objective and arrow budget, the outcome of each finished shot by target
-// kind, the win/out-of-arrows decision, the aim/follow camera switch, and the shared statics
-// that carry the player's choices across scenes.
+// Runs one level: objective, arrow budget, each finished shot by target kind, win or out of
+// arrows, the aim/follow camera switch, and the statics that carry choices across scenes.
 #pragma once
 
 #include <string>

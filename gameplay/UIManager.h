@@ -1,6 +1,5 @@
-// Opens and closes the pages around play (objective board, pause, complete, failed, exit, and
-// the menu-scene pages), shows the score pop-up after each shot, runs the pause page's buttons
-// and holds the burst effects and archer looks other parts use.
+// The pages around play (objective board, pause, complete, failed, exit, menu pages), the
+// score pop-up, the pause page's buttons, and the burst effects and archer looks others use.
 #pragma once
 
 #include <vector>
