@@ -139,13 +139,15 @@ TEST_F(ShotTest, APausePageOpenedMidFlightDoesNotFreezeTheArrow) {
 }
 
 TEST_F(ShotTest, TheAimRayRecordsWhatLiesAheadButNotATimeUpVolume) {
-  // Both stand across the line the arrow leaves along from an unturned camera.
-  obj(at("Board1")).transform().setPosition({0, 4.8f, 40});
+  // Both stand across the line the held arrow lies on before the camera turns.
+  const glm::vec3 held =
+      obj(at("Rig/Main Camera/Archer/Figure/Bows/ArrowSeat/HeldArrow")).transform().position();
+  obj(at("Board1")).transform().setPosition({held.x, held.y, 40});
   Arrow& first = shoot();
   EXPECT_NEAR(first.aimpoint.z, 40.0f - 0.09f - 0.02f, 0.02f) << "the front of the board";
   ASSERT_TRUE(game.stepUntil([&] { return obj(kMainCamera).activeSelf(); }, 200));
 
-  obj(at("TimeUpTrigger")).transform().setPosition({0, 5, 25});
+  obj(at("TimeUpTrigger")).transform().setPosition({held.x, held.y, 25});
   Arrow& second = shoot();
   EXPECT_EQ(second.aimpoint, glm::vec3(0.0f));
 }
