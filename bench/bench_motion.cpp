@@ -68,7 +68,7 @@ void BM_MovingTargetsFrame(benchmark::State& state) {
     return;
   }
   for (auto _ : state) world->step(1 / 60.0f);
-  state.counters["objects"] = static_cast<double>(kSet.size() * state.range(0));
+  state.counters["templates"] = static_cast<double>(kSet.size() * state.range(0));
 }
 BENCHMARK(BM_MovingTargetsFrame)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
 
