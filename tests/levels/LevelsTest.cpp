@@ -1,0 +1,82 @@
+// Every forest level played from its pointer script through the real level scene: the script
+// taps the objective away, draws, aims and lets go, and the level must be won with the arrows
+// it gives.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <glm/glm.hpp>
+#include <iostream>
+#include <string>
+
+#include "engine/input/ScriptedPointer.h"
+#include "gameplay/Arrow.h"
+#include "gameplay/CameraStraightAim.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/LevelTargetDisplay.h"
+#include "gameplay/UIManager.h"
+#include "progression/SaveMe.h"
+#include "tests/harness/GameHarness.h"
+
+namespace {
+
+struct LevelCase {
+  int level;
+  int arrows;  // the budget the level gives
+};
+
+std::string scriptFor(int level) {
+  return std::string(LEVEL_SCRIPTS) + "/level" + std::to_string(level) + ".json";
+}
+
+class Levels : public ::testing::TestWithParam<LevelCase> {
+ protected:
+  Levels() {
+    GameManager::paused = false;
+    GameManager::lvlNumber = GetParam().level;
+    GameManager::isCameFromStarting = false;
+    GameManager::selectedWorld = 1;
+    GameManager::selectedBow = 1;
+    GameManager::totalscore = 0;
+    LevelTargetDisplay::dtext.clear();
+  }
+  testing_support::GameHarness game;
+};
+
+bool won() {
+  return UIManager::obj && UIManager::obj->Complete && UIManager::obj->Complete->activeSelf();
+}
+
+TEST_P(Levels, IsWonByItsScriptWithinItsArrows) {
+  const LevelCase& c = GetParam();
+  ASSERT_TRUE(game.open("level1")) << game.log().dump();
+  auto loaded = engine::ScriptedPointer::fromFile(scriptFor(c.level));
+  ASSERT_TRUE(loaded.script) << loaded.error;
+  const auto lastFrame = loaded.script->lastFrame();
+  game.pointer().addSource(std::move(loaded.script));
+
+  game.step();
+  ASSERT_TRUE(GameManager::mee) << game.log().dump();
+  EXPECT_EQ(GameManager::lvlNumber, c.level);
+  EXPECT_EQ(GameManager::mee->Targets.ArrowCount, c.arrows);
+
+  const bool done = game.stepUntil(won, static_cast<int>(lastFrame) + 400);
+  ASSERT_TRUE(done) << "level " << c.level << " not won; arrows left "
+                    << GameManager::mee->Targets.ArrowCount << "\n"
+                    << game.log().dump();
+  EXPECT_TRUE(game.log().contains("remainingArrows="));
+  EXPECT_GE(GameManager::mee->Targets.ArrowCount, 0);
+  ASSERT_TRUE(SaveMe::mee);
+  EXPECT_EQ(SaveMe::mee->openCount, 0) << "the continue offer came up before the win";
+  EXPECT_FALSE(UIManager::obj->Fail && UIManager::obj->Fail->activeSelf());
+}
+
+const LevelCase kLevels[] = {
+    {1, 3}, {2, 5}, {3, 5},  {4, 5},  {5, 5},  {6, 6},   {7, 6},
+    {8, 6}, {9, 7}, {10, 6}, {11, 8}, {12, 6}, {13, 10},
+};
+
+INSTANTIATE_TEST_SUITE_P(Forest, Levels, ::testing::ValuesIn(kLevels), [](const auto& info) {
+  return "Level" + std::to_string(info.param.level);
+});
+
+}  // namespace
