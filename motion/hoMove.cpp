@@ -339,25 +339,25 @@ float hoMove::StopAt(int waypoint) const {
 void hoMove::BuildTween(int standingOn) {
   PlayWalk();
   if (wpPos.size() < 2) return;  // a single point has no leg to run
-  tw::PathSpec spec;
-  spec.points = wpPos;
-  spec.shape = pathtype == PathType::linear ? tw::PathShape::Linear : tw::PathShape::Curved;
-  spec.relative = true;
-  spec.closed = closePath;
-  spec.local = local;
-  spec.orient = orientToPath || !lockAxis.empty();
-  spec.lookAhead = lookAhead;
-  spec.lockRotation = lockAxis.bits;
-  spec.lockPosition = lockPosition.bits;
+  tw::PathSpec setup;
+  setup.points = wpPos;
+  setup.shape = pathtype == PathType::linear ? tw::PathShape::Linear : tw::PathShape::Curved;
+  setup.relative = true;
+  setup.closed = closePath;
+  setup.local = local;
+  setup.orient = orientToPath || !lockAxis.empty();
+  setup.lookAhead = lookAhead;
+  setup.lockRotation = lockAxis.bits;
+  setup.lockPosition = lockPosition.bits;
   if (timeValue == TimeValue::speed) {
-    spec.timing = tw::Timing::Speed;
+    setup.timing = tw::Timing::Speed;
   } else {
-    spec.timing = tw::Timing::Duration;
-    spec.ease = tw::easeByName(easetype);
+    setup.timing = tw::Timing::Duration;
+    setup.ease = tw::easeByName(easetype);
   }
-  spec.amount = originSpeed;
-  plugPath = spec;
-  tween = tw::followPath(object(), std::move(spec));
+  setup.amount = originSpeed;
+  plugPath = setup;
+  tween = tw::followPath(object(), std::move(setup));
   // A speed change made earlier in this move holds for the legs still to come.
   if (speed != originSpeed) tween.setTimeScale(SpeedRatio());
 
