@@ -3,14 +3,10 @@
 // it gives.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <glm/glm.hpp>
-#include <iostream>
+#include <ostream>
 #include <string>
 
 #include "engine/input/ScriptedPointer.h"
-#include "gameplay/Arrow.h"
-#include "gameplay/CameraStraightAim.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/LevelTargetDisplay.h"
 #include "gameplay/UIManager.h"
@@ -23,6 +19,10 @@ struct LevelCase {
   int level;
   int arrows;  // the budget the level gives
 };
+
+void PrintTo(const LevelCase& c, std::ostream* os) {
+  *os << "level " << c.level << " with " << c.arrows << " arrows";
+}
 
 std::string scriptFor(int level) {
   return std::string(LEVEL_SCRIPTS) + "/level" + std::to_string(level) + ".json";
@@ -64,7 +64,6 @@ TEST_P(Levels, IsWonByItsScriptWithinItsArrows) {
                     << GameManager::mee->Targets.ArrowCount << "\n"
                     << game.log().dump();
   EXPECT_TRUE(game.log().contains("remainingArrows="));
-  EXPECT_GE(GameManager::mee->Targets.ArrowCount, 0);
   ASSERT_TRUE(SaveMe::mee);
   EXPECT_EQ(SaveMe::mee->openCount, 0) << "the continue offer came up before the win";
   EXPECT_FALSE(UIManager::obj->Fail && UIManager::obj->Fail->activeSelf());

@@ -189,6 +189,7 @@ def plan_level(level):
 
 P = 1.4                                   # pots are placed at 1.4 times their size
 POT_MID = 0.52 * P                        # the pot's middle above its base
+CAR_PLATE = 2.15 * 1.3                    # plate height on a car placed at 1.3 times its size
 
 
 LEVELS = [
@@ -207,7 +208,7 @@ LEVELS = [
         {"target": sway([-27, 7, 58], [-27, 9, 58], 2.5)},
         {"target": sway([-13, 6, 64], [-10, 6, 64], 3.0)}]},
     {"n": 5, "cam": 0, "range": "middle", "arrows": 5, "shots": [
-        {"target": still([-7, 2.9, 32])},
+        {"target": still([-11, 2.9, 34])},
         {"target": still([7, 2.6, 36])},
         {"target": still([0, 1.56, 28])}]},
     {"n": 6, "cam": 0, "range": "middle", "arrows": 6, "shots": [
@@ -216,8 +217,8 @@ LEVELS = [
         {"target": sway([0, 9, 46], [0, 10.5, 46], 4.0, (0.91, 0, 0))},
         {"target": sway([9, 7, 40], [9, 8.5, 40], 2.0)}]},
     {"n": 7, "cam": -3.5, "range": "city", "arrows": 6, "shots": [
-        {"target": steps([-42.6, 2.15, 40], [0.08, 0, 0]), "after": 230},
-        {"target": steps([-44.6, 2.15, 40], [0.08, 0, 0])},
+        {"target": steps([-42.33, CAR_PLATE, 36], [0.08, 0, 0]), "after": 230},
+        {"target": steps([-44.93, CAR_PLATE, 36], [0.08, 0, 0])},
         {"target": still([-12, 3.1 + POT_MID, 32])}]},
     {"n": 8, "cam": -20, "range": "left", "arrows": 6, "shots": [
         {"target": steps([-78.9, 15, 71.4], [0.2, 0, 0]), "after": 150},
@@ -231,21 +232,21 @@ LEVELS = [
         {"target": steps([-42.8, 2.8, 46], [0.04, 0, 0])}]},
     {"n": 10, "cam": 0, "range": "middle", "arrows": 6, "shots": [
         {"target": still([-14, 1.9, 34.2])},
-        {"target": still([13, 2.53, 33])},
+        {"target": still([19, 2.53, 30])},
         {"target": sway([4, 8, 62], [4, 10, 62], 3.0)},
-        {"target": still([9, 2.6, 46]), "window": [440, 550]}]},
+        {"target": still([18, 2.6, 46]), "window": [440, 550]}]},
     {"n": 11, "cam": 0, "range": "middle", "arrows": 8, "shots": [
         {"target": still([-8, 1.54, 30])},
         {"target": still([7, 1.54, 33])},
         {"target": still([-2, 1.56, 37])},
         {"target": sway([4, 11, 64], [-4, 11, 64], 4.0, (-0.91, 0, 0))},
         {"target": sway([4, 11, 64], [-4, 11, 64], 4.0, (0.91, 0, 0))},
-        {"target": still([9, 2.6, 50]), "window": [1020, 1115]}]},
+        {"target": still([17, 2.6, 50]), "window": [1020, 1115]}]},
     {"n": 12, "cam": -3.5, "range": "city", "arrows": 6, "shots": [
-        {"target": steps([37.4, 2.15, 50], [-0.09, 0, 0])},
-        {"target": steps([-42.6, 2.15, 34], [0.1, 0, 0])},
-        {"target": steps([-44.6, 2.15, 34], [0.1, 0, 0])},
-        {"target": steps([35.4, 2.15, 50], [-0.09, 0, 0])}]},
+        {"target": steps([37.67, CAR_PLATE, 46], [-0.09, 0, 0])},
+        {"target": steps([-42.33, CAR_PLATE, 32], [0.1, 0, 0])},
+        {"target": steps([-44.93, CAR_PLATE, 32], [0.1, 0, 0])},
+        {"target": steps([35.07, CAR_PLATE, 46], [-0.09, 0, 0])}]},
     {"n": 13, "cam": -20, "range": "left", "arrows": 10, "shots": [
         {"target": steps([-78.9, 17, 79.4], [0.2, 0, 0]), "after": 120},
         {"target": steps([-80.9, 17, 79.4], [0.2, 0, 0])},
