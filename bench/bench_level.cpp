@@ -1,0 +1,69 @@
+// links: fletch_app
+// Frame cost of the busiest forest level, headless, as the game runs it, and of the same level
+// with ten times its moving targets and scenery (nine more copies of each moving template).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "app/GameHost.h"
+#include "engine/log/Log.h"
+#include "engine/scene/SceneFile.h"
+
+namespace {
+
+constexpr int kBusiestLevel = 13;
+// The moving templates level 13 places, with the spot each extra copy starts from.
+const struct {
+  const char* use;
+  glm::vec3 at;
+} kMoving[] = {
+    {"PlaneRun", {0, 18, 80}},       {"BannerRun", {0, 22, 85}}, {"SwayingBigBalloon", {6, 8, 45}},
+    {"SwayingBalloon", {-4, 6, 35}}, {"BoatCruise", {0, 0, 95}}, {"Boat", {20, 0, 100}},
+    {"Duck", {12, 0, 95}},           {"Buoy", {10, 0, 95}},      {"Windmill", {-30, 0, 80}},
+    {"DriftingCloud", {0, 40, 150}},
+};
+
+std::filesystem::path contentDir() {
+  if (const char* dir = std::getenv("FLETCH_CONTENT_DIR")) return dir;
+  return std::filesystem::path(__FILE__).parent_path().parent_path() / "content";
+}
+
+void runLevel(benchmark::State& state, int copies) {
+  engine::log::setConsole(engine::log::Console::Off);
+  const auto data = std::filesystem::temp_directory_path() / "fletch-bench-level";
+  app::Options options;
+  options.scene = "level1";
+  options.level = kBusiestLevel;
+  options.dataDir = data.string();
+  app::ContentDirs dirs{contentDir(), {}};
+  app::GameHost host(options, dirs);
+  if (!host.start()) {
+    state.SkipWithError("level scene did not open");
+    return;
+  }
+  std::vector<engine::LoadError> errors;
+  auto doc = engine::SceneDocument::read(contentDir() / "scenes/common/motion.json", errors);
+  for (int c = 1; c < copies && doc; ++c)
+    for (const auto& m : kMoving)
+      host.world().instantiate(engine::prefabFromTemplate(doc, m.use),
+                               m.at + glm::vec3(0, 0, 12.0f * static_cast<float>(c)),
+                               glm::quat(1, 0, 0, 0));
+  for (int i = 0; i < 30; ++i) host.step(1 / 60.0f);
+  for (auto _ : state) host.step(1 / 60.0f);
+  std::filesystem::remove_all(data);
+}
+
+void BM_BusiestLevel(benchmark::State& state) {
+  runLevel(state, 1);
+}
+void BM_BusiestLevelTenTimesMoving(benchmark::State& state) {
+  runLevel(state, 10);
+}
+BENCHMARK(BM_BusiestLevel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BusiestLevelTenTimesMoving)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
