@@ -50,17 +50,8 @@ glm::vec3 eulerFacing(const glm::vec3& dir) {
 
 // ---------- creation ----------
 
-Tween TweenSystem::create(SceneObject* target, Property property, Axes axes, const glm::vec3& to,
-                          float duration) {
-  if (!target) {
-    log::warning("tween: no object to tween, ignored");
-    return {};
-  }
-  if (!(duration >= 0.0f)) {
-    log::warning("tween on \"" + target->path() + "\": negative duration, using 0");
-    duration = 0.0f;
-  }
-  std::uint32_t index;
+// A slot from the free list (or a new one), reset and live; its generation moves on when freed.
+TweenSystem::Slot& TweenSystem::freshSlot(std::uint32_t& index) {
   if (!free_.empty()) {
     index = free_.back();
     free_.pop_back();
@@ -73,6 +64,22 @@ Tween TweenSystem::create(SceneObject* target, Property property, Axes axes, con
   s = Slot{};
   s.generation = generation;
   s.live = true;
+  return s;
+}
+
+Tween TweenSystem::create(SceneObject* target, Property property, Axes axes, const glm::vec3& to,
+                          float duration) {
+  if (!target) {
+    log::warning("tween: no object to tween, ignored");
+    return {};
+  }
+  if (!(duration >= 0.0f)) {
+    log::warning("tween on \"" + target->path() + "\": negative duration, using 0");
+    duration = 0.0f;
+  }
+  std::uint32_t index = 0;
+  Slot& s = freshSlot(index);
+  const std::uint32_t generation = s.generation;
   s.target = target;
   s.hasTarget = true;
   s.property = property;
@@ -89,19 +96,9 @@ Tween TweenSystem::createValue(SceneObject* target, float from, float to, float 
     log::warning("value tween: negative duration, using 0");
     duration = 0.0f;
   }
-  std::uint32_t index;
-  if (!free_.empty()) {
-    index = free_.back();
-    free_.pop_back();
-  } else {
-    index = static_cast<std::uint32_t>(slots_.size());
-    slots_.emplace_back();
-  }
-  Slot& s = slots_[index];
+  std::uint32_t index = 0;
+  Slot& s = freshSlot(index);
   const std::uint32_t generation = s.generation;
-  s = Slot{};
-  s.generation = generation;
-  s.live = true;
   s.target = target;
   s.hasTarget = target != nullptr;
   s.property = Property::Value;

@@ -142,6 +142,8 @@ class TweenSystem : public System, public Tracked {
   double runLength(const PathSlot& s, float from, float to) const;
   float waypointDistance(const PathSlot& s, int waypoint, bool isEnd) const;
 
+  Slot& freshSlot(std::uint32_t& index);
+
   std::vector<Slot> slots_;
   std::vector<std::uint32_t> free_;
   std::vector<PathSlot> paths_;
