@@ -66,35 +66,33 @@ std::vector<SceneObject*> World::adoptRoots(std::vector<std::unique_ptr<SceneObj
 }
 
 SceneObject* World::instantiate(const Prefab& prefab, SceneObject* parent) {
-  if (!prefab.source) {
-    log::error("instantiate: no template given");
-    return nullptr;
-  }
-  std::unique_ptr<SceneObject> obj = prefab.source->build(*this);
-  if (!obj) return nullptr;
-  SceneObject* raw = obj.get();
-  if (!parent) return adoptRoot(std::move(obj));
-  raw->parent_ = parent;
-  parent->children_.push_back(std::move(obj));
-  if (raw->activeInHierarchy()) activateTree(*raw);
-  return raw;
+  std::unique_ptr<SceneObject> obj = buildFrom(prefab);
+  return obj ? attachBuilt(std::move(obj), parent) : nullptr;
 }
 
 SceneObject* World::instantiate(const Prefab& prefab, const glm::vec3& position,
                                 const glm::quat& rotation, SceneObject* parent) {
+  std::unique_ptr<SceneObject> obj = buildFrom(prefab);
+  if (!obj) return nullptr;
+  // Place it before it wakes, so its components see the pose they were made at.
+  obj->parent_ = parent;
+  obj->transform().setPosition(position);
+  obj->transform().setRotation(rotation);
+  obj->parent_ = nullptr;
+  return attachBuilt(std::move(obj), parent);
+}
+
+std::unique_ptr<SceneObject> World::buildFrom(const Prefab& prefab) {
   if (!prefab.source) {
     log::error("instantiate: no template given");
     return nullptr;
   }
-  std::unique_ptr<SceneObject> obj = prefab.source->build(*this);
-  if (!obj) return nullptr;
-  SceneObject* raw = obj.get();
-  // Place it before it wakes, so its components see the pose they were made at.
-  raw->parent_ = parent;
-  raw->transform().setPosition(position);
-  raw->transform().setRotation(rotation);
-  raw->parent_ = nullptr;
+  return prefab.source->build(*this);
+}
+
+SceneObject* World::attachBuilt(std::unique_ptr<SceneObject> obj, SceneObject* parent) {
   if (!parent) return adoptRoot(std::move(obj));
+  SceneObject* raw = obj.get();
   raw->parent_ = parent;
   parent->children_.push_back(std::move(obj));
   if (raw->activeInHierarchy()) activateTree(*raw);

@@ -136,6 +136,8 @@ class World {
  private:
   friend class SceneObject;
   friend class Component;
+  std::unique_ptr<SceneObject> buildFrom(const Prefab& prefab);
+  SceneObject* attachBuilt(std::unique_ptr<SceneObject> obj, SceneObject* parent);
   void runStarts();
   void runUpdates();
   void runLateUpdates();
