@@ -18,6 +18,7 @@
 #include "gameplay/Header.h"
 #include "gameplay/UIManager.h"
 #include "progression/CharacterUI.h"
+#include "progression/Fail.h"
 #include "progression/LevelComplete.h"
 #include "progression/PrefKeys.h"
 #include "progression/Register.h"
@@ -277,6 +278,165 @@ TEST_F(Outcome, AKilledGameKeepsTheOutcomeOfTheLevelItWon) {
   EXPECT_EQ(next.getInt(PrefKeys::kTotalScore, 0), 230);
   EXPECT_EQ(next.getInt(PrefKeys::kLvlsUnlocked, 1), 5);
   std::filesystem::remove_all(dir);
+}
+
+// ---- continue offer ----
+
+// The last arrow misses: the level runs out and asks for the offer.
+void runOutOfArrows(GameManager& level) {
+  level.Targets.ArrowCount = 1;
+  level.DecremetArrow(nullptr);
+}
+
+TEST_F(Outcome, RunningOutOnAFreshInstallOffersTheVideo) {
+  open(2);
+  EXPECT_FALSE(active(kOffer));
+  runOutOfArrows(*GameManager::mee);
+  EXPECT_TRUE(active(kOffer));
+  EXPECT_EQ(text(std::string(kOffer) + "/Board/Desc"), "watch video to get");
+  EXPECT_EQ(text(std::string(kOffer) + "/Board/Arrows/Value"), "3");
+  EXPECT_TRUE(active(std::string(kOffer) + "/Board/Watch"));
+  EXPECT_FALSE(stored(PrefKeys::kArrowsCount) != 0 ||
+               engine::prefs().hasKey(PrefKeys::kArrowsCount));
+  // The watch button has no ad manager yet: it says so and pays nothing.
+  SaveMe::mee->wathcClick();
+  EXPECT_TRUE(game.log().contains(engine::log::Level::Info, "rewarded video skipped"));
+  EXPECT_EQ(GameManager::mee->Targets.ArrowCount, 0);
+  EXPECT_TRUE(active(kOffer));
+}
+
+TEST_F(Outcome, StoredArrowsAreOfferedWhenThereAreAtLeastThree) {
+  struct Case {
+    int stored;
+    const char *desc, *count;
+    bool watch;
+  };
+  for (const Case c : {Case{2, "watch video to get", "3", true},
+                       Case{3, "Use arrows to complete level", "3", false},
+                       Case{5, "Use arrows to complete level", "5", false},
+                       Case{12, "Use arrows to complete level", "12", false}}) {
+    SCOPED_TRACE(c.stored);
+    engine::setPrefs(nullptr);
+    engine::prefs().setInt(PrefKeys::kArrowsCount, c.stored);
+    open(2);
+    runOutOfArrows(*GameManager::mee);
+    EXPECT_EQ(text(std::string(kOffer) + "/Board/Desc"), c.desc);
+    EXPECT_EQ(text(std::string(kOffer) + "/Board/Arrows/Value"), c.count);
+    EXPECT_EQ(active(std::string(kOffer) + "/Board/Watch"), c.watch);
+  }
+}
+
+TEST_F(Outcome, TheOfferFadesInAndDropsItsPanel) {
+  open(2);
+  runOutOfArrows(*GameManager::mee);
+  auto* backdrop = obj(kOffer).getComponent<engine::ui::Image>();
+  game.step(1);
+  EXPECT_GT(obj(std::string(kOffer) + "/Board").transform().localPosition().y, 500);
+  game.step(40);
+  EXPECT_NEAR(backdrop->color.a, 0.8f, 0.001f);
+  EXPECT_NEAR(obj(std::string(kOffer) + "/Board").transform().localPosition().y, 0.0f, 0.01f);
+  game.step(60);
+  EXPECT_NEAR(obj(std::string(kOffer) + "/Board/Watch").transform().localScale().x, 1.0f, 0.01f);
+}
+
+TEST_F(Outcome, UsingStoredArrowsAddsThemAndHandsBackTheLevel) {
+  engine::prefs().setInt(PrefKeys::kArrowsCount, 12);
+  open(2);
+  GameManager::paused = true;  // a time-up blocked aiming before the offer opened
+  runOutOfArrows(*GameManager::mee);
+  SaveMe::mee->use5Click();
+  EXPECT_EQ(GameManager::mee->Targets.ArrowCount, 5);
+  EXPECT_EQ(Header::obj->arrowcount->text, "5");
+  EXPECT_EQ(stored(PrefKeys::kArrowsCount), 7);
+  EXPECT_FALSE(active(kOffer));
+  EXPECT_FALSE(GameManager::paused);
+  runOutOfArrows(*GameManager::mee);
+  SaveMe::mee->use3Click();
+  EXPECT_EQ(GameManager::mee->Targets.ArrowCount, 3);
+  EXPECT_EQ(stored(PrefKeys::kArrowsCount), 4);
+}
+
+TEST_F(Outcome, UsingArrowsThatAreNotStoredGivesNothing) {
+  engine::prefs().setInt(PrefKeys::kArrowsCount, 4);
+  open(2);
+  runOutOfArrows(*GameManager::mee);
+  SaveMe::mee->use5Click();
+  EXPECT_EQ(GameManager::mee->Targets.ArrowCount, 0);
+  EXPECT_EQ(stored(PrefKeys::kArrowsCount), 4);
+  EXPECT_TRUE(active(kOffer));
+}
+
+TEST_F(Outcome, AWatchedVideoGivesThreeArrowsAndLeavesTheStoreAlone) {
+  engine::prefs().setInt(PrefKeys::kArrowsCount, 1);
+  open(2);
+  ASSERT_TRUE(Resultmanager::mee);
+  runOutOfArrows(*GameManager::mee);
+  Resultmanager::mee->VideoReward(RewardAdCall::Coins_reward);
+  EXPECT_EQ(GameManager::mee->Targets.ArrowCount, 0);
+  EXPECT_TRUE(active(kOffer));
+  game.world().setTimeScale(0.0f);
+  Resultmanager::mee->VideoReward(RewardAdCall::Health_reward);
+  EXPECT_EQ(GameManager::mee->Targets.ArrowCount, 3);
+  EXPECT_EQ(Header::obj->arrowcount->text, "3");
+  EXPECT_EQ(stored(PrefKeys::kArrowsCount), 1);
+  EXPECT_FALSE(active(kOffer));
+  EXPECT_EQ(game.world().time().timeScale, 1.0f);
+}
+
+// ---- failed page ----
+
+TEST_F(Outcome, DecliningOpensTheFailedPageWithItsSoundAndTheFailAnimation) {
+  open(2);
+  onlySounds({InGameSounds::Fail});
+  runOutOfArrows(*GameManager::mee);
+  EXPECT_EQ(effectsPlaying(), 0);
+  SaveMe::mee->Close();
+  EXPECT_FALSE(active(kOffer));
+  EXPECT_TRUE(active(kFail));
+  EXPECT_TRUE(GameManager::paused);
+  EXPECT_EQ(effectsPlaying(), 1);
+  EXPECT_EQ(CharacterUI::pagetype, "fail");
+  game.step(45);
+  EXPECT_TRUE(active(std::string(kFail) + "/Girl"));
+  EXPECT_FALSE(active(std::string(kFail) + "/Boy"));
+  EXPECT_EQ(obj(std::string(kFail) + "/Girl").getComponent<engine::Animator>()->currentState(),
+            "Fail");
+  EXPECT_TRUE(game.log().contains(engine::log::Level::Info, "interstitial skipped"));
+}
+
+// The test scene is a file outside the build list, so the reload it asks for is refused by name:
+// the refusal shows that retry asks for this very scene.
+TEST_F(Outcome, RetryAsksForTheSameLevelScene) {
+  open(2);
+  runOutOfArrows(*GameManager::mee);
+  SaveMe::mee->Close();
+  game.step(1);
+  game.component<Fail>(kFail)->OnTryAgainClick();
+  game.step(1);
+  EXPECT_TRUE(
+      game.log().contains(engine::log::Level::Error, "cannot open scene \"forest_outcome\""))
+      << game.log().dump();
+}
+
+TEST_F(Outcome, ButtonsToScenesNotBuiltYetStayPutWithAnError) {
+  open(2);
+  runOutOfArrows(*GameManager::mee);
+  SaveMe::mee->Close();
+  game.component<Fail>(kFail)->OnHomeClick();
+  game.step(1);
+  EXPECT_TRUE(game.log().contains(engine::log::Level::Error, "Menu"));
+  EXPECT_TRUE(active(kFail));
+}
+
+TEST_F(Outcome, AFigureWithoutALiveInstanceStillPlaysItsAnimation) {
+  open(2);
+  win(100, 2);
+  CharacterUI::instance = nullptr;
+  game.step(1);
+  CharacterUI::instance = nullptr;  // the figure had woken before and its instance was lost
+  game.step(45);
+  EXPECT_EQ(obj(std::string(kPage) + "/Girl").getComponent<engine::Animator>()->currentState(),
+            "Win");
 }
 
 }  // namespace
