@@ -8,6 +8,7 @@
 #include "engine/view/MeshRenderer.h"
 #include "gameplay/Register.h"
 #include "motion/Register.h"
+#include "progression/Register.h"
 #include "shell/Register.h"
 
 namespace app {
@@ -25,6 +26,7 @@ void registerAllClasses() {
   registerGameplayClasses();
   registerMotionClasses();
   registerShellClasses();
+  registerProgressionClasses();
 }
 
 }  // namespace app

@@ -12,7 +12,6 @@
 #include "gameplay/levelController.h"
 #include "gameplay/scaleAnim.h"
 #include "gameplay/targetValue.h"
-#include "progression/SaveMe.h"
 
 void registerGameplayClasses() {
   static bool done = false;
@@ -33,5 +32,4 @@ void registerGameplayClasses() {
   // The draw, the arrow and the boards.
   registerShotClasses();
   // The continue offer's stand-in; the outcome pages register the real one.
-  r.add<SaveMe>("SaveMe");
 }

@@ -24,6 +24,7 @@
 #include "gameplay/Register.h"
 #include "gameplay/UIManager.h"
 #include "motion/Register.h"
+#include "progression/Register.h"
 #include "progression/SaveMe.h"
 #include "shell/AudioClipManager.h"
 #include "shell/Register.h"
@@ -43,6 +44,7 @@ inline void registerSceneClasses() {
   if (missing("GameManager")) registerGameplayClasses();
   if (missing("TargetAnimate")) registerMotionClasses();
   if (missing("AudioClipManager")) registerShellClasses();
+  if (missing("LevelComplete")) registerProgressionClasses();
 }
 
 inline std::string dataFile(const std::string& name) {

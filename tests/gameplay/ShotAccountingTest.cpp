@@ -19,6 +19,7 @@ struct CountCase {
   int before;
   int after;
   bool pulses;
+  bool offers;  // out of arrows: the continue offer opens and stops the pulse
 };
 
 class ArrowCounter : public LevelTest, public ::testing::WithParamInterface<CountCase> {};
@@ -31,7 +32,8 @@ TEST_P(ArrowCounter, CountsTheArrowAndWarnsWhenFewAreLeft) {
   EXPECT_EQ(gm().Targets.ArrowCount, c.after);
   EXPECT_EQ(text(kCounter), std::to_string(c.after));
   EXPECT_EQ(pulsing(*this), c.pulses);
-  if (!c.pulses) {
+  EXPECT_EQ(SaveMe::mee->openCount, c.offers ? 1 : 0);
+  if (!c.pulses && !c.offers) {
     // A pop instead: the counter jumps to double size and settles back.
     EXPECT_NEAR(obj(kCounter).transform().localScale().x, 2.0f, 0.05f);
     game.step(30);
@@ -39,12 +41,11 @@ TEST_P(ArrowCounter, CountsTheArrowAndWarnsWhenFewAreLeft) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, ArrowCounter,
-                         ::testing::Values(CountCase{4, 3, false}, CountCase{3, 2, true},
-                                           CountCase{1, 0, true}, CountCase{0, 0, true}),
-                         [](const auto& info) {
-                           return "From" + std::to_string(info.param.before);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Counts, ArrowCounter,
+    ::testing::Values(CountCase{4, 3, false, false}, CountCase{3, 2, true, false},
+                      CountCase{1, 0, false, true}, CountCase{0, 0, false, true}),
+    [](const auto& info) { return "From" + std::to_string(info.param.before); });
 
 TEST_F(LevelTest, HittingAListedTargetTakesItOffTheList) {
   open(1);
