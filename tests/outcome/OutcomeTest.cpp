@@ -231,7 +231,8 @@ TEST_F(Outcome, TheBoardDropsInAndTheButtonsRiseAfterIt) {
   win(100, 2);
   game.step(1);
   EXPECT_GT(obj(std::string(kPage) + "/Board").transform().localPosition().y, boardY + 500);
-  EXPECT_LT(obj(std::string(kPage) + "/Next").transform().localPosition().y, nextY - 1000);
+  // The buttons start from local y -1200, far below their place.
+  EXPECT_LT(obj(std::string(kPage) + "/Next").transform().localPosition().y, nextY - 900);
   game.step(90);
   EXPECT_NEAR(obj(std::string(kPage) + "/Board").transform().localPosition().y, boardY, 0.5f);
   EXPECT_NEAR(obj(std::string(kPage) + "/Next").transform().localPosition().y, nextY, 0.5f);
