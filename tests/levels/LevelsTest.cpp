@@ -7,9 +7,11 @@
 #include <string>
 
 #include "engine/input/ScriptedPointer.h"
+#include "engine/prefs/Prefs.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/LevelTargetDisplay.h"
 #include "gameplay/UIManager.h"
+#include "progression/LevelComplete.h"
 #include "progression/SaveMe.h"
 #include "tests/harness/GameHarness.h"
 
@@ -67,6 +69,36 @@ TEST_P(Levels, IsWonByItsScriptWithinItsArrows) {
   ASSERT_TRUE(SaveMe::mee);
   EXPECT_EQ(SaveMe::mee->openCount, 0) << "the continue offer came up before the win";
   EXPECT_FALSE(UIManager::obj->Fail && UIManager::obj->Fail->activeSelf());
+}
+
+// After a win the replay button reloads the level scene: a new level with its full arrow count,
+// and the player's reward already stored.
+TEST(LevelsReplay, AfterAWinStartsTheLevelAgainWithFreshArrows) {
+  const LevelCase c{1, 3};
+  GameManager::paused = false;
+  GameManager::lvlNumber = c.level;
+  GameManager::isCameFromStarting = false;
+  GameManager::selectedWorld = 1;
+  testing_support::GameHarness game;
+  ASSERT_TRUE(game.open("level1")) << game.log().dump();
+  auto loaded = engine::ScriptedPointer::fromFile(scriptFor(c.level));
+  ASSERT_TRUE(loaded.script) << loaded.error;
+  const auto lastFrame = loaded.script->lastFrame();
+  game.pointer().addSource(std::move(loaded.script));
+  ASSERT_TRUE(game.stepUntil(won, static_cast<int>(lastFrame) + 400)) << game.log().dump();
+  engine::Ref<GameManager> before = GameManager::mee;
+  EXPECT_LT(GameManager::mee->Targets.ArrowCount, c.arrows);
+
+  auto* page = game.component<LevelComplete>("/Canvas/CompletePage");
+  ASSERT_NE(page, nullptr);
+  page->OnReplayClick();
+  game.step(3);
+  EXPECT_FALSE(before) << "the old level is gone";
+  ASSERT_TRUE(GameManager::mee);
+  EXPECT_EQ(GameManager::lvlNumber, c.level);
+  EXPECT_EQ(GameManager::mee->Targets.ArrowCount, c.arrows);
+  EXPECT_FALSE(won());
+  EXPECT_GT(engine::prefs().getInt("coins"), 0);
 }
 
 const LevelCase kLevels[] = {
