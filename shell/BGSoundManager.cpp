@@ -12,15 +12,6 @@ BGSoundManager* BGSoundManager::Instance(engine::World& world) {
   return found;
 }
 
-engine::AudioSource& BGSoundManager::source() {
-  if (auto* s = object().getComponent<engine::AudioSource>()) return *s;
-  return *object().addComponent<engine::AudioSource>();
-}
-
-const engine::AudioSource* BGSoundManager::source() const {
-  return object().getComponent<engine::AudioSource>();
-}
-
 void BGSoundManager::awake() {
   world().keepOnLoad(object());
   source().setVolume(0.75f);
@@ -47,19 +38,6 @@ void BGSoundManager::ResumeSound() {
 
 void BGSoundManager::PauseSound() {
   source().pause();
-}
-
-void BGSoundManager::SetVolume(float percent) {
-  source().setVolume(percent * 0.01f);
-}
-
-bool BGSoundManager::IsMute() const {
-  const engine::AudioSource* s = source();
-  return s && s->mute();
-}
-
-void BGSoundManager::IsMute(bool value) {
-  source().setMute(value);
 }
 
 void BGSoundManager::describe(engine::ClassBuilder& c) {

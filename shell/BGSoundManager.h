@@ -8,12 +8,13 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "shell/SingleSourceManager.h"
 
 namespace engine {
 class World;
 }
 
-class BGSoundManager : public engine::Component {
+class BGSoundManager : public SingleSourceManager {
  public:
   engine::Ref<engine::AudioSource> bgAudioSource;
 
@@ -28,12 +29,6 @@ class BGSoundManager : public engine::Component {
   void StopPlaying();
   void ResumeSound();
   void PauseSound();
-  void SetVolume(float percent);
-  bool IsMute() const;
-  void IsMute(bool value);
-
-  engine::AudioSource& source();
-  const engine::AudioSource* source() const;
 
   static void describe(engine::ClassBuilder& c);
 

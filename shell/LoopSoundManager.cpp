@@ -13,15 +13,6 @@ LoopSoundManager* LoopSoundManager::Instance(engine::World& world) {
   return found;
 }
 
-engine::AudioSource& LoopSoundManager::source() {
-  if (auto* s = object().getComponent<engine::AudioSource>()) return *s;
-  return *object().addComponent<engine::AudioSource>();
-}
-
-const engine::AudioSource* LoopSoundManager::source() const {
-  return object().getComponent<engine::AudioSource>();
-}
-
 void LoopSoundManager::awake() {
   source().setLoop(true);
 }
@@ -56,19 +47,6 @@ void LoopSoundManager::Stop() {
   isPauseCalled = false;
   engine::AudioSource& s = source();
   if (s.isPlaying()) s.stop();
-}
-
-void LoopSoundManager::SetVolume(float percent) {
-  source().setVolume(percent / 100.0f);
-}
-
-bool LoopSoundManager::IsMute() const {
-  const engine::AudioSource* s = source();
-  return s && s->mute();
-}
-
-void LoopSoundManager::IsMute(bool value) {
-  source().setMute(value);
 }
 
 void LoopSoundManager::describe(engine::ClassBuilder& c) {

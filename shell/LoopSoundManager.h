@@ -8,12 +8,13 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "shell/SingleSourceManager.h"
 
 namespace engine {
 class World;
 }
 
-class LoopSoundManager : public engine::Component {
+class LoopSoundManager : public SingleSourceManager {
  public:
   bool isPauseCalled = false;
 
@@ -27,12 +28,6 @@ class LoopSoundManager : public engine::Component {
   void Pause();
   void Resume();
   void Stop();
-  void SetVolume(float percent);
-  bool IsMute() const;
-  void IsMute(bool value);
-
-  engine::AudioSource& source();
-  const engine::AudioSource* source() const;
 
   static void describe(engine::ClassBuilder& c);
 
