@@ -9,6 +9,7 @@
 #include "app/Options.h"
 #include "engine/core/World.h"
 #include "engine/scene/SceneLibrary.h"
+#include "platform/events/MainQueue.h"
 
 namespace app {
 
@@ -19,7 +20,13 @@ class GameHost {
 
   // Opens the first scene (the --scene one, else build index 0). False if it cannot be opened.
   bool start();
-  void step(float seconds) { world_->step(seconds); }
+  // Worker results first, so this frame's components see them.
+  void step(float seconds) {
+    mainQueue_.pump();
+    world_->step(seconds);
+  }
+  // Adapters with worker threads hand their results to the frame loop through this.
+  platform::MainQueue& mainQueue() { return mainQueue_; }
   engine::World& world() { return *world_; }
   const ContentDirs& dirs() const { return dirs_; }
   // A problem the player must be told about on screen (a broken progress file was set aside).
@@ -27,6 +34,7 @@ class GameHost {
 
  private:
   Options options_;
+  platform::MainQueue mainQueue_;
   ContentDirs dirs_;
   std::unique_ptr<engine::World> world_;
   std::unique_ptr<engine::SceneLibrary> scenes_;
