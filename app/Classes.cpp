@@ -1,11 +1,10 @@
-// The one list of modules whose component classes scene files may name.
+// The one list of modules whose component classes scene files may name: one call per folder.
 #include "app/GameHost.h"
-#include "engine/anim/AnimClasses.h"
-#include "engine/audio/AudioSource.h"
-#include "engine/physics/PhysicsSystem.h"
-#include "engine/ui/UiClasses.h"
-#include "engine/view/Camera.h"
-#include "engine/view/MeshRenderer.h"
+#include "engine/anim/Register.h"
+#include "engine/audio/Register.h"
+#include "engine/physics/Register.h"
+#include "engine/ui/Register.h"
+#include "engine/view/Register.h"
 #include "gameplay/Register.h"
 #include "motion/Register.h"
 #include "progression/Register.h"
@@ -14,18 +13,14 @@
 namespace app {
 
 void registerAllClasses() {
-  static bool done = false;
-  if (done) return;
-  done = true;
   engine::registerViewClasses();
-  engine::registerCameraClasses();
   engine::registerPhysicsClasses();
   engine::registerAnimClasses();
   engine::registerAudioClasses();
   engine::ui::registerUiClasses();
+  registerShellClasses();
   registerGameplayClasses();
   registerMotionClasses();
-  registerShellClasses();
   registerProgressionClasses();
 }
 

@@ -15,7 +15,6 @@
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/scene/SceneFile.h"
-#include "motion/Register.h"
 
 namespace {
 
@@ -43,7 +42,6 @@ std::filesystem::path contentDir() {
 std::unique_ptr<engine::World> buildWorld(int sets) {
   engine::log::setConsole(engine::log::Console::Off);
   app::registerAllClasses();
-  registerMotionClasses();
   std::vector<engine::LoadError> errors;
   auto doc = engine::SceneDocument::read(contentDir() / "scenes/common/motion.json", errors);
   auto world = std::make_unique<engine::World>();

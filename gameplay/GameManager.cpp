@@ -14,16 +14,16 @@
 #include "engine/view/MeshRenderer.h"
 #include "gameplay/ArrowAimer.h"
 #include "gameplay/ComponentByName.h"
+#include "gameplay/ContinueOffer.h"
 #include "gameplay/Header.h"
 #include "gameplay/HelpPopUp.h"
 #include "gameplay/HitCounters.h"
-#include "gameplay/LevelSets.h"
 #include "gameplay/LevelTargetDisplay.h"
 #include "gameplay/UIManager.h"
 #include "gameplay/scaleAnim.h"
-#include "progression/PrefKeys.h"
-#include "progression/SaveMe.h"
 #include "shell/AudioClipManager.h"
+#include "shell/LevelSets.h"
+#include "shell/PrefKeys.h"
 
 namespace {
 
@@ -239,9 +239,7 @@ void GameManager::DecremetArrow(engine::SceneObject* hitedobj) {
     else
       engine::log::error("GameManager: the level is won but there is no UIManager to show it");
   } else if (Targets.ArrowCount <= 0) {
-    if (SaveMe::mee)
-      SaveMe::mee->Open();
-    else
+    if (!ContinueOffer::open())
       engine::log::error("GameManager: out of arrows but there is no continue offer (SaveMe)");
   }
 }

@@ -1,22 +1,29 @@
-// The class names scene files use for the level-play components.
+// The class names scene files use for the level-play components: the level and its HUD, the
+// draw, the arrow and the boards.
 #include "gameplay/Register.h"
 
 #include "engine/core/Reflect.h"
+#include "gameplay/Arrow.h"
+#include "gameplay/ArrowAimer.h"
+#include "gameplay/BowBender.h"
+#include "gameplay/CameraStraightAim.h"
+#include "gameplay/ContinueOffer.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/Header.h"
 #include "gameplay/HelpPopUp.h"
 #include "gameplay/HitCounters.h"
 #include "gameplay/LevelTargetDisplay.h"
-#include "gameplay/ShotClasses.h"
+#include "gameplay/TargetBoard.h"
+#include "gameplay/TargetBoard2.h"
+#include "gameplay/TimeUpTrigger.h"
 #include "gameplay/UIManager.h"
+#include "gameplay/bowSelection.h"
 #include "gameplay/levelController.h"
 #include "gameplay/scaleAnim.h"
 #include "gameplay/targetValue.h"
+#include "shell/LevelNumber.h"
 
 void registerGameplayClasses() {
-  static bool done = false;
-  if (done) return;
-  done = true;
   auto& r = engine::ClassRegistry::instance();
   r.add<GameManager>("GameManager");
   r.add<levelController>("levelController");
@@ -29,7 +36,14 @@ void registerGameplayClasses() {
   r.add<LevelTargetDisplay>("LevelTargetDisplay");
   r.add<scaleAnim>("scaleAnim");
   r.add<HelpPopUp>("HelpPopUp");
-  // The draw, the arrow and the boards.
-  registerShotClasses();
-  // The continue offer's stand-in; the outcome pages register the real one.
+  r.add<CameraStraightAim>("CameraStraightAim");
+  r.add<ArrowAimer>("ArrowAimer");
+  r.add<bowSelection>("bowSelection");
+  r.add<BowBender>("BowBender");
+  r.add<Arrow>("Arrow");
+  r.add<TargetBoard>("TargetBoard");
+  r.add<TargetBoard2>("TargetBoard2");
+  r.add<TimeUpTrigger>("TimeUpTrigger");
+  // The sound layer's level music follows the level being played.
+  LevelNumber::provide([] { return GameManager::lvlNumber; });
 }

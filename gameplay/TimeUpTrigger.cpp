@@ -3,8 +3,8 @@
 
 #include "engine/log/Log.h"
 #include "engine/view/MeshRenderer.h"
+#include "gameplay/ContinueOffer.h"
 #include "gameplay/GameManager.h"
-#include "progression/SaveMe.h"
 
 void TimeUpTrigger::describe(engine::ClassBuilder&) {}
 
@@ -16,8 +16,6 @@ void TimeUpTrigger::start() {
 void TimeUpTrigger::onTriggerEnter(engine::Collider&) {
   engine::log::info("OnTimeUp");
   GameManager::paused = true;
-  if (SaveMe::mee)
-    SaveMe::mee->Open();
-  else
+  if (!ContinueOffer::open())
     engine::log::error("TimeUpTrigger: there is no continue offer (SaveMe) to open");
 }

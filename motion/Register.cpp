@@ -10,9 +10,6 @@
 #include "motion/hoMove.h"
 
 void registerMotionClasses() {
-  static bool done = false;
-  if (done) return;
-  done = true;
   auto& r = engine::ClassRegistry::instance();
   r.add<PathManager>("PathManager");
   r.add<hoMove>("hoMove");

@@ -2,5 +2,4 @@
 // scene files by name.
 #pragma once
 
-// Safe to call more than once.
 void registerMotionClasses();

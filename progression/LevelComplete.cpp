@@ -12,10 +12,10 @@
 #include "gameplay/Header.h"
 #include "gameplay/scaleAnim.h"
 #include "progression/CharacterUI.h"
-#include "progression/PrefKeys.h"
 #include "progression/storeManager.h"
 #include "shell/AudioClipManager.h"
 #include "shell/BGSoundManager.h"
+#include "shell/PrefKeys.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include "progression/Register.h"
 
 #include "engine/core/Reflect.h"
+#include "gameplay/ContinueOffer.h"
 #include "progression/CharacterUI.h"
 #include "progression/Fail.h"
 #include "progression/LevelComplete.h"
@@ -9,15 +10,17 @@
 #include "progression/SaveMe.h"
 
 void registerProgressionClasses() {
-  static bool done = false;
-  if (done) return;
-  done = true;
   auto& r = engine::ClassRegistry::instance();
   r.add<LevelComplete>("LevelComplete");
   r.add<CharacterUI>("CharacterUI");
   r.add<Fail>("Fail");
   r.add<Resultmanager>("Resultmanager");
   r.add<SaveMeBackdrop>("SaveMeBackdrop");
-  // Until level play stops registering it, the name is already taken.
-  if (!r.find("SaveMe")) r.add<SaveMe>("SaveMe");
+  r.add<SaveMe>("SaveMe");
+  // Level play opens the offer when a level runs out of arrows or time.
+  ContinueOffer::provide([] {
+    if (!SaveMe::mee) return false;
+    SaveMe::mee->Open();
+    return true;
+  });
 }

@@ -11,7 +11,7 @@
 #include "gameplay/Header.h"
 #include "gameplay/UIManager.h"
 #include "gameplay/scaleAnim.h"
-#include "progression/PrefKeys.h"
+#include "shell/PrefKeys.h"
 
 namespace {
 

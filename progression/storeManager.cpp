@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "engine/prefs/Prefs.h"
-#include "progression/PrefKeys.h"
+#include "shell/PrefKeys.h"
 
 namespace {
 

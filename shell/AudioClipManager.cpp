@@ -5,9 +5,9 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
-#include "gameplay/GameManager.h"
-#include "gameplay/LevelSets.h"
 #include "shell/BGSoundManager.h"
+#include "shell/LevelNumber.h"
+#include "shell/LevelSets.h"
 #include "shell/LoopSoundManager.h"
 #include "shell/SoundManager.h"
 
@@ -83,7 +83,7 @@ void AudioClipManager::playEffect(int slot, float volume) {
 void AudioClipManager::Play(InGameSounds soundIndex, float volume) {
   // Music ignores the volume: the music source keeps its own.
   if (soundIndex == InGameSounds::BG)
-    playMusic(static_cast<int>(musicSlot(GameManager::lvlNumber)));
+    playMusic(static_cast<int>(musicSlot(LevelNumber::current())));
   else
     playEffect(static_cast<int>(soundIndex), volume);
 }

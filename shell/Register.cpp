@@ -9,9 +9,6 @@
 #include "shell/SoundManager.h"
 
 void registerShellClasses() {
-  static bool done = false;
-  if (done) return;
-  done = true;
   auto& r = engine::ClassRegistry::instance();
   r.add<AudioClipManager>("AudioClipManager");
   r.add<SoundManager>("SoundManager");

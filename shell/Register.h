@@ -1,5 +1,4 @@
 // Makes the sound layer's component classes known to scene files by name.
 #pragma once
 
-// Safe to call more than once.
 void registerShellClasses();

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "progression/PrefKeys.h"
+#include "shell/PrefKeys.h"
 
 namespace engine {
 class World;

@@ -168,8 +168,4 @@ void AudioSource::describe(ClassBuilder& c) {
   c.method("unpause", &AudioSource::unpause);
 }
 
-void registerAudioClasses() {
-  ClassRegistry::instance().add<AudioSource>("AudioSource");
-}
-
 }  // namespace engine

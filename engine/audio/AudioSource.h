@@ -74,7 +74,4 @@ class AudioSource : public Component {
   bool paused_ = false;
 };
 
-// Adds the audio components to the class registry, so scene files can name them.
-void registerAudioClasses();
-
 }  // namespace engine

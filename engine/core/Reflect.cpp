@@ -1,9 +1,12 @@
 // Class tables, argument conversion and the codecs of the basic field types.
 #include "engine/core/Reflect.h"
 
+#include <cxxabi.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <stdexcept>
 
 #include "engine/core/SceneObject.h"
 
@@ -86,6 +89,30 @@ const ClassInfo* ClassRegistry::find(std::type_index type) const {
   return it == byType_.end() ? nullptr : it->second;
 }
 
+namespace {
+
+std::string typeName(std::type_index type) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> plain(
+      abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+  return status == 0 && plain ? std::string(plain.get()) : std::string(type.name());
+}
+
+}  // namespace
+
+const ClassInfo* ClassRegistry::already(const std::string& name, std::type_index type) const {
+  const ClassInfo* byName = find(name);
+  const ClassInfo* byType = find(type);
+  if (byName && byName == byType) return byName;
+  if (byName)
+    throw std::logic_error("class name \"" + name + "\" is taken by " + typeName(byName->type) +
+                           ", so " + typeName(type) + " cannot have it");
+  if (byType)
+    throw std::logic_error(typeName(type) + " is registered as \"" + byType->name +
+                           "\", so it cannot also be \"" + name + "\"");
+  return nullptr;
+}
+
 std::vector<std::string> ClassRegistry::names() const {
   std::vector<std::string> out;
   for (const auto& [n, _] : byName_) out.push_back(n);
@@ -115,16 +142,6 @@ const char* jsonTypeName(const Json& j) {
     default:
       return "something else";
   }
-}
-
-Component* componentOfType(SceneObject& object, std::type_index type) {
-  for (std::size_t i = 0; i < object.componentCount(); ++i)
-    if (isA(*object.component(i), type)) return object.component(i);
-  return nullptr;
-}
-
-bool isA(const Component& c, std::type_index type) {
-  return std::type_index(typeid(c)) == type;
 }
 
 std::string pathOf(const SceneObject* object) {

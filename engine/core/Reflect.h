@@ -167,6 +167,8 @@ class ClassRegistry {
  public:
   static ClassRegistry& instance();
 
+  // Registering a type again under its own name returns the table it already has (live
+  // components point at it); a name or a type already taken by another throws, naming both.
   template <class T>
   const ClassInfo& add(std::string name);
   const ClassInfo* find(std::string_view name) const;
@@ -174,6 +176,8 @@ class ClassRegistry {
   std::vector<std::string> names() const;
 
  private:
+  const ClassInfo* already(const std::string& name, std::type_index type) const;
+
   std::unordered_map<std::string, std::unique_ptr<ClassInfo>> byName_;
   std::unordered_map<std::type_index, ClassInfo*> byType_;
 };
@@ -197,6 +201,7 @@ const ClassInfo& classOf() {
 
 template <class T>
 const ClassInfo& ClassRegistry::add(std::string name) {
+  if (const ClassInfo* known = already(name, typeid(T))) return *known;
   auto info = std::make_unique<ClassInfo>();
   info->name = name;
   info->type = typeid(T);
@@ -271,10 +276,7 @@ struct Codec<Ref<SceneObject>> {
 };
 
 namespace codec_detail {
-// Finds the first component of the wanted type on an object; defined in SceneObject.cpp.
-Component* componentOfType(SceneObject& object, std::type_index type);
 std::string pathOf(const SceneObject* object);
-bool isA(const Component& c, std::type_index type);
 }  // namespace codec_detail
 
 // A reference to a component: the path of its object; the first component of the type there.

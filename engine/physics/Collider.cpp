@@ -53,12 +53,4 @@ void Mover::onDisable() {
   if (system_) system_->remove(*this);
 }
 
-void registerPhysicsClasses() {
-  auto& r = ClassRegistry::instance();
-  // Adding again would free the tables that live components point at.
-  if (r.find(typeid(Collider))) return;
-  r.add<Collider>("Collider");
-  r.add<Mover>("Mover");
-}
-
 }  // namespace engine

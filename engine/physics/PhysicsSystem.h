@@ -98,6 +98,4 @@ class PhysicsSystem : public System {
   physics::BroadPhase broadPhase_;
 };
 
-void registerPhysicsClasses();
-
 }  // namespace engine

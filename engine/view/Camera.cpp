@@ -117,10 +117,4 @@ glm::vec3 Camera::worldToScreenPoint(const glm::vec3& point) const {
   return worldToScreenPoint(point, s ? s->screen() : kDefaultScreen);
 }
 
-void registerCameraClasses() {
-  // Adding again would free the table that live cameras point at.
-  if (!ClassRegistry::instance().find(typeid(Camera)))
-    ClassRegistry::instance().add<Camera>("Camera");
-}
-
 }  // namespace engine

@@ -86,6 +86,4 @@ class Camera : public Component {
 // The camera that draws this frame, or null when none is enabled on an active object.
 Camera* activeCamera(World& world);
 
-void registerCameraClasses();
-
 }  // namespace engine

@@ -51,6 +51,4 @@ class RenderSettings : public Component {
   }
 };
 
-void registerViewClasses();
-
 }  // namespace engine

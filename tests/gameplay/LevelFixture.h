@@ -9,43 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "engine/anim/AnimClasses.h"
 #include "engine/audio/AudioClip.h"
-#include "engine/audio/AudioSource.h"
-#include "engine/core/Reflect.h"
-#include "engine/physics/PhysicsSystem.h"
 #include "engine/ui/Text.h"
-#include "engine/ui/UiClasses.h"
 #include "engine/view/Camera.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/Header.h"
 #include "gameplay/HelpPopUp.h"
 #include "gameplay/LevelTargetDisplay.h"
-#include "gameplay/Register.h"
 #include "gameplay/UIManager.h"
-#include "motion/Register.h"
-#include "progression/Register.h"
 #include "progression/SaveMe.h"
 #include "shell/AudioClipManager.h"
-#include "shell/Register.h"
 #include "shell/SoundManager.h"
 #include "tests/harness/GameHarness.h"
 
 namespace gameplay_test {
-
-// Scene files name classes of several modules; each is registered once per process.
-inline void registerSceneClasses() {
-  auto missing = [](const char* name) { return !engine::ClassRegistry::instance().find(name); };
-  if (missing("Canvas")) engine::ui::registerUiClasses();
-  if (missing("Collider")) engine::registerPhysicsClasses();
-  if (missing("ParticleBurst")) engine::registerAnimClasses();
-  if (missing("Camera")) engine::registerCameraClasses();
-  if (missing("AudioSource")) engine::registerAudioClasses();
-  if (missing("GameManager")) registerGameplayClasses();
-  if (missing("TargetAnimate")) registerMotionClasses();
-  if (missing("AudioClipManager")) registerShellClasses();
-  if (missing("LevelComplete")) registerProgressionClasses();
-}
 
 inline std::string dataFile(const std::string& name) {
   return std::string(FLETCH_GAMEPLAY_TEST_DATA) + "/" + name;
@@ -54,7 +31,6 @@ inline std::string dataFile(const std::string& name) {
 class LevelTest : public ::testing::Test {
  public:
   LevelTest() {
-    registerSceneClasses();
     GameManager::paused = false;
     GameManager::lvlNumber = 0;
     GameManager::totalscore = 0;

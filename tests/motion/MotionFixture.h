@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GameHost.h"
 #include "engine/core/Arg.h"
 #include "engine/core/Component.h"
 #include "engine/core/Reflect.h"
@@ -17,7 +18,6 @@
 #include "engine/physics/PhysicsSystem.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/LevelTargetDisplay.h"
-#include "motion/Register.h"
 #include "tests/harness/GameHarness.h"
 
 namespace motion_test {
@@ -68,9 +68,8 @@ class MessageLog : public engine::Component {
 };
 
 inline void registerClasses() {
-  registerMotionClasses();
-  auto& r = engine::ClassRegistry::instance();
-  if (!r.find("MessageLog")) r.add<MessageLog>("MessageLog");
+  app::registerAllClasses();
+  engine::ClassRegistry::instance().add<MessageLog>("MessageLog");
 }
 
 inline std::string dataFile(const std::string& name) {

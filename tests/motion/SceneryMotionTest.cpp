@@ -15,7 +15,6 @@
 #include "motion/carController.h"
 #include "motion/hoMove.h"
 #include "shell/AudioClipManager.h"
-#include "shell/Register.h"
 #include "shell/SoundManager.h"
 #include "tests/motion/MotionFixture.h"
 
@@ -173,8 +172,6 @@ class Horn : public ::testing::Test {
  protected:
   Horn() {
     registerClasses();
-    registerShellClasses();
-    if (!engine::ClassRegistry::instance().find("AudioSource")) engine::registerAudioClasses();
     engine::setPrefs(std::make_unique<engine::MemoryPrefs>());
     world.system<engine::AudioSystem>();
     auto* table = world.createObject("Sound")->addComponent<AudioClipManager>();

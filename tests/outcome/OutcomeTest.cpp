@@ -20,11 +20,11 @@
 #include "progression/CharacterUI.h"
 #include "progression/Fail.h"
 #include "progression/LevelComplete.h"
-#include "progression/PrefKeys.h"
 #include "progression/Register.h"
 #include "progression/Resultmanager.h"
 #include "progression/SaveMe.h"
 #include "shell/AudioClipManager.h"
+#include "shell/PrefKeys.h"
 #include "shell/SoundManager.h"
 #include "tests/harness/GameHarness.h"
 

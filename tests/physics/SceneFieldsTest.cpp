@@ -3,8 +3,10 @@
 
 #include "engine/core/World.h"
 #include "engine/physics/PhysicsSystem.h"
+#include "engine/physics/Register.h"
 #include "engine/scene/SceneFile.h"
 #include "engine/view/Camera.h"
+#include "engine/view/Register.h"
 
 using namespace engine;
 
@@ -12,7 +14,7 @@ namespace {
 
 BuiltScene build(World& w, const std::string& text) {
   registerPhysicsClasses();
-  registerCameraClasses();
+  registerViewClasses();
   std::vector<LoadError> errors;
   auto doc = SceneDocument::parse(text, "test.json", errors);
   EXPECT_TRUE(errors.empty());

@@ -5,7 +5,7 @@
 
 #include "engine/log/Log.h"
 #include "engine/prefs/CachedPrefs.h"
-#include "progression/PrefKeys.h"
+#include "shell/PrefKeys.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "engine/log/Log.h"
 #include "engine/prefs/Prefs.h"
-#include "progression/PrefKeys.h"
 #include "progression/storeManager.h"
+#include "shell/PrefKeys.h"
 #include "tests/support/TempDir.h"
 
 using engine::prefs;

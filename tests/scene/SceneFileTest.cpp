@@ -7,6 +7,7 @@
 #include "engine/log/Log.h"
 #include "engine/scene/SceneLibrary.h"
 #include "engine/view/MeshRenderer.h"
+#include "engine/view/Register.h"
 #include "tests/support/TempDir.h"
 
 using namespace engine;

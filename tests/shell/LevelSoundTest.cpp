@@ -38,7 +38,6 @@ std::string music() {
 class LevelSound : public ::testing::Test {
  protected:
   LevelSound() {
-    shell_test::registerSoundClasses();
     GameManager::isCameFromStarting = true;  // the level number below stands
   }
   ~LevelSound() override {

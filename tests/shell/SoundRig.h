@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GameHost.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
@@ -16,18 +17,12 @@
 #include "engine/prefs/CachedPrefs.h"
 #include "engine/prefs/Prefs.h"
 #include "shell/AudioClipManager.h"
-#include "shell/Register.h"
 
 namespace shell_test {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
 // Keep lengths exact in float (0.25 s, 0.5 s) so the expected frame counts are exact too.
-// Scene files in these tests name engine audio and sound-layer classes; each registers once.
-inline void registerSoundClasses() {
-  if (!engine::ClassRegistry::instance().find("AudioSource")) engine::registerAudioClasses();
-  registerShellClasses();
-}
 
 inline std::shared_ptr<const engine::AudioClip> clipOf(std::string name, double seconds,
                                                        int rate = 24000) {
@@ -42,7 +37,7 @@ struct SoundRig {
   engine::AudioSystem& audio = world.system<engine::AudioSystem>();
 
   SoundRig() {
-    registerSoundClasses();
+    app::registerAllClasses();
     engine::setPrefs(std::make_unique<engine::MemoryPrefs>());
   }
 

@@ -54,7 +54,6 @@ TEST_F(ShotTest, ABoardScoresWithItsOwnLossPerMetre) {
 class BowLimbs : public ::testing::Test {
  protected:
   void SetUp() override {
-    registerShotClasses();
     ASSERT_TRUE(game.open(dataFile("bow_bender.json"))) << game.log().dump();
     bender = game.component<BowBender>("/Bow");
     ASSERT_NE(bender, nullptr);

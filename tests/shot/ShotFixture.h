@@ -21,10 +21,8 @@
 #include "gameplay/CameraStraightAim.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/LevelTargetDisplay.h"
-#include "gameplay/ShotClasses.h"
 #include "gameplay/UIManager.h"
 #include "progression/SaveMe.h"
-#include "shell/Register.h"
 #include "tests/harness/GameHarness.h"
 
 namespace shot_test {
@@ -56,8 +54,6 @@ class ListeningBackend : public engine::SilentBackend {
 class ShotTest : public ::testing::Test {
  protected:
   ShotTest() {
-    registerShotClasses();
-    registerShellClasses();  // the level's clip table
     GameManager::paused = false;
     GameManager::lvlNumber = 2;
     GameManager::selectedWorld = 1;

@@ -14,8 +14,8 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectBox.h"
+#include "engine/ui/Register.h"
 #include "engine/ui/Text.h"
-#include "engine/ui/UiClasses.h"
 #include "engine/ui/UiSystem.h"
 
 namespace uitest {
@@ -60,8 +60,7 @@ class UiFixture : public ::testing::Test {
     log::setConsole(log::Console::Off);
     // Class names matter to calls aimed at one component class.
     registerUiClasses();
-    if (!ClassRegistry::instance().find(typeid(Counter)))
-      ClassRegistry::instance().add<Counter>("Counter");
+    ClassRegistry::instance().add<Counter>("Counter");
     canvas = makeCanvas("Canvas");
   }
 

@@ -1,5 +1,5 @@
 // Level-number sets, kept as tables so a change of level data never touches code paths.
-#include "gameplay/LevelSets.h"
+#include "shell/LevelSets.h"
 
 #include <algorithm>
 #include <array>

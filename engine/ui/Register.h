@@ -3,7 +3,7 @@
 
 namespace engine::ui {
 
-// Canvas, RectBox, Text, Image, Button, InputField. Safe to call more than once.
+// Canvas, RectBox, Text, Image, Button, InputField.
 void registerUiClasses();
 
 }  // namespace engine::ui

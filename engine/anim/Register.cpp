@@ -1,9 +1,10 @@
-// Scene-file registration of the animation components.
-#include "engine/anim/AnimClasses.h"
+// The class names scene files use for the animation components.
+#include "engine/anim/Register.h"
 
 #include "engine/anim/Animator.h"
 #include "engine/anim/ClipPlayer.h"
 #include "engine/anim/ParticleBurst.h"
+#include "engine/core/Reflect.h"
 
 namespace engine {
 
