@@ -1,0 +1,10 @@
+# Runs the folder-rank check on its fixture: it must fail, reporting exactly the planted includes.
+execute_process(COMMAND ${PYTHON} ${SCRIPT} ${FIXTURE} RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+file(READ ${FIXTURE}/expected.txt want)
+if(rc EQUAL 0)
+  message(FATAL_ERROR "the planted upward includes passed the check:\n${out}")
+endif()
+if(NOT out STREQUAL want)
+  message(FATAL_ERROR "the check reported:\n${out}\nwhere the fixture plants:\n${want}")
+endif()
+message(STATUS "the check fails on the planted includes:\n${out}")
