@@ -2,12 +2,11 @@
 // pages, a folder above level play, which provides the opener; until then there is none to open.
 #pragma once
 
+#include "engine/core/Provided.h"
+
 namespace ContinueOffer {
 
 // Opens the offer of the loaded scene; false when there is none.
-using Opener = bool (*)();
-
-void provide(Opener opener);
-bool open();
+inline engine::Provided<bool()> open;
 
 }  // namespace ContinueOffer

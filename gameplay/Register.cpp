@@ -45,5 +45,5 @@ void registerGameplayClasses() {
   r.add<TargetBoard2>("TargetBoard2");
   r.add<TimeUpTrigger>("TimeUpTrigger");
   // The sound layer's level music follows the level being played.
-  LevelNumber::provide([] { return GameManager::lvlNumber; });
+  LevelNumber::current.provide([] { return GameManager::lvlNumber; });
 }

@@ -18,7 +18,7 @@ void registerProgressionClasses() {
   r.add<SaveMeBackdrop>("SaveMeBackdrop");
   r.add<SaveMe>("SaveMe");
   // Level play opens the offer when a level runs out of arrows or time.
-  ContinueOffer::provide([] {
+  ContinueOffer::open.provide([] {
     if (!SaveMe::mee) return false;
     SaveMe::mee->Open();
     return true;

@@ -2,11 +2,10 @@
 // play, a folder above this one, provides it; until it does the number reads 0 (menu music).
 #pragma once
 
+#include "engine/core/Provided.h"
+
 namespace LevelNumber {
 
-using Source = int (*)();
-
-void provide(Source source);
-int current();
+inline engine::Provided<int()> current;
 
 }  // namespace LevelNumber
