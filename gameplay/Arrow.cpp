@@ -2,7 +2,6 @@
 // logged loudly, so a level designer sees every shot's fate in the log.
 #include "gameplay/Arrow.h"
 
-#include <array>
 #include <glm/glm.hpp>
 #include <string>
 #include <string_view>
@@ -14,40 +13,12 @@
 #include "engine/tween/Tween.h"
 #include "gameplay/ArrowAimer.h"
 #include "gameplay/GameManager.h"
+#include "gameplay/TargetKinds.h"
 #include "gameplay/UIManager.h"
 #include "gameplay/targetValue.h"
 #include "shell/AudioClipManager.h"
 
 namespace {
-
-using L = engine::log::Level;
-
-// Kinds that burst the moment the arrow touches them, by the tag of the kind group.
-struct BurstKind {
-  std::string_view tag;
-  std::string_view log;
-  L level;
-  engine::Prefab UIManager::*effect;
-  InGameSounds sound;
-};
-
-const std::array<BurstKind, 5> kBursts{{
-    {"blastType", "blast type quick check", L::Info, &UIManager::PotBlastObj, InGameSounds::Pot},
-    {"pumpkin", "pumpkin Blast this object quick", L::Error, &UIManager::PumpkinBlastObj,
-     InGameSounds::Fruit1},
-    {"grape", "pumpkin Blast this object quick", L::Error, &UIManager::GrapeBlastObj,
-     InGameSounds::Fruit2},
-    {"apple", "pumpkin Blast this object quick", L::Error, &UIManager::AppleBlastObj,
-     InGameSounds::Fruit1},
-    {"totalBlast", "pumpkin Blast this object quick", L::Error, &UIManager::totalBlastObj,
-     InGameSounds::Fruit1},
-}};
-
-const BurstKind* burstFor(const std::string& tag) {
-  for (const BurstKind& k : kBursts)
-    if (k.tag == tag) return &k;
-  return nullptr;
-}
 
 constexpr float kNormalSpeed = 150.0f;
 constexpr int kSlowStart = 20;
@@ -172,18 +143,19 @@ void Arrow::onTriggerEnter(engine::Collider& other) {
     givenScore = scoreOf(*hit);
     engine::SceneObject* target = hit->parent();
     engine::SceneObject* group = target ? target->parent() : nullptr;
-    if (const BurstKind* burst = group ? burstFor(group->tag()) : nullptr) {
-      engine::log::write(burst->level, burst->log);
+    const TargetKinds::Kind* burst = group ? &TargetKinds::of(group->tag()) : nullptr;
+    if (burst && burst->burstsAtContact()) {
+      engine::log::write(burst->burstLevel, burst->burstLog);
       target->setActive(false);
       group->setActive(false);
       const UIManager* ui = UIManager::obj.get();
-      const engine::Prefab* effect = ui ? &(ui->*(burst->effect)) : nullptr;
+      const engine::Prefab* effect = ui ? &(ui->*(burst->burstEffect)) : nullptr;
       if (effect && *effect)
         world().instantiate(*effect, hit->transform().position(),
                             engine::quatFromEuler({-90.0f, 0.0f, 0.0f}));
       else
         engine::log::warning("Arrow: no burst effect for \"" + std::string(burst->tag) + "\"");
-      play(burst->sound);
+      play(burst->burstSound);
       // It flies on, hidden with the burst target it is about to stick in.
       stopMovement = false;
       started = true;

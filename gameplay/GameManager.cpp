@@ -2,7 +2,6 @@
 #include "gameplay/GameManager.h"
 
 #include <algorithm>
-#include <array>
 #include <glm/gtc/quaternion.hpp>
 #include <string_view>
 
@@ -19,6 +18,7 @@
 #include "gameplay/HelpPopUp.h"
 #include "gameplay/HitCounters.h"
 #include "gameplay/LevelTargetDisplay.h"
+#include "gameplay/TargetKinds.h"
 #include "gameplay/UIManager.h"
 #include "gameplay/scaleAnim.h"
 #include "shell/AudioClipManager.h"
@@ -26,46 +26,6 @@
 #include "shell/PrefKeys.h"
 
 namespace {
-
-// What a hit on a listed target does, by the tag of its kind group.
-enum class Effect {
-  None,         // the target object goes, nothing else
-  Burst,        // target object and kind group go (they burst already at contact)
-  Float,        // the balloon floats away
-  FloatOnLast,  // a hit counter; the balloon floats away on its last hit
-  StopOnLast,   // a hit counter; the vehicle counts as destroyed on its last hit
-};
-
-struct KindRule {
-  std::string_view tag;
-  std::string_view log;
-  engine::log::Level level;
-  Effect effect;
-  std::string_view counter;  // component carrying targerHitCount
-};
-
-using L = engine::log::Level;
-constexpr std::array<KindRule, 11> kKindRules{{
-    {"blastType", "Blast this object", L::Error, Effect::Burst, ""},
-    {"pumpkin", "pumpkin Blast this object", L::Error, Effect::Burst, ""},
-    {"grape", "pumpkin Blast this object", L::Error, Effect::Burst, ""},
-    {"apple", "pumpkin Blast this object", L::Error, Effect::Burst, ""},
-    {"totalBlast", "destroy totalBlast object", L::Error, Effect::Burst, ""},
-    {"baloonType", "move Baloon this object", L::Info, Effect::Float, ""},
-    {"bigBaloonType", "Blast bigBaloon target", L::Info, Effect::FloatOnLast,
-     "bigBaloonController"},
-    {"carType", "Blast bigBaloon target", L::Info, Effect::StopOnLast, "carController"},
-    {"planeType", "Blast bigBaloon target", L::Info, Effect::StopOnLast, "planeController"},
-    {"planeTargetType", "Blast bigBaloon target", L::Info, Effect::StopOnLast,
-     "planeTargetController"},
-    {"", "", L::Info, Effect::None, ""},  // any other kind, boards included
-}};
-
-const KindRule& ruleFor(const std::string& tag) {
-  for (const KindRule& r : kKindRules)
-    if (r.tag == tag) return r;
-  return kKindRules.back();
-}
 
 // The balloon motion of a kind group: stop its sway and send it up.
 void floatAway(engine::SceneObject& group) {
@@ -246,14 +206,15 @@ void GameManager::DecremetArrow(engine::SceneObject* hitedobj) {
 
 void GameManager::applyKindRule(engine::SceneObject& target) {
   engine::SceneObject* group = target.parent();
-  const KindRule& rule = ruleFor(group ? group->tag() : std::string());
-  if (!rule.log.empty()) engine::log::write(rule.level, rule.log);
+  const TargetKinds::Kind& rule = TargetKinds::of(group ? group->tag() : std::string());
+  if (!rule.hitLog.empty()) engine::log::write(rule.hitLevel, rule.hitLog);
 
   target.setActive(false);
   if (!group) {
     engine::log::warning("\"" + target.path() + "\" has no kind group");
     return;
   }
+  using Effect = TargetKinds::Effect;
   switch (rule.effect) {
     case Effect::None:
       break;
