@@ -4,11 +4,12 @@
 #include "engine/anim/ClipPlayer.h"
 #include "engine/log/Log.h"
 #include "tests/anim/Fields.h"
+#include "tests/harness/Frame.h"
 
 using namespace engine;
 
 namespace {
-constexpr float kFrame = 1.0f / 60.0f;
+using testing_support::kFrame;
 
 struct WalkerFixture : ::testing::Test {
   World w;

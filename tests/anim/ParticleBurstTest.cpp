@@ -6,11 +6,12 @@
 #include "engine/core/Transform.h"
 #include "engine/view/MeshRenderer.h"
 #include "tests/anim/Fields.h"
+#include "tests/harness/Frame.h"
 
 using namespace engine;
 
 namespace {
-constexpr float kFrame = 1.0f / 60.0f;
+using testing_support::kFrame;
 
 // A burst placed like the pot burst: at a point, turned (-90, 0, 0) so its +z points up.
 ParticleBurst* spawn(World& w, const char* fields, glm::vec3 at = {0, 5, 0}) {

@@ -13,6 +13,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/log/Log.h"
 #include "tests/audio/WavFiles.h"
+#include "tests/harness/Frame.h"
 #include "tests/support/TempDir.h"
 
 using namespace engine;
@@ -117,7 +118,7 @@ TEST(AudioMixer, NoDeviceMeansOneWarningAndSilentTiming) {
   s->playOneShot(square(0.4));
   int frames = 0;
   while (s->isPlaying() && frames < 100) {
-    w.step(1.0f / 60);
+    w.step(testing_support::kFrame);
     ++frames;
   }
   EXPECT_EQ(frames, 24);

@@ -8,12 +8,13 @@
 #include "engine/audio/SilentBackend.h"
 #include "engine/core/SceneObject.h"
 #include "engine/log/Log.h"
+#include "tests/harness/Frame.h"
 
 using namespace engine;
 
 namespace {
 
-constexpr float k60 = 1.0f / 60.0f;
+using testing_support::kFrame;
 
 std::shared_ptr<const AudioClip> clipOf(double seconds, int rate = 44100) {
   const auto frames = static_cast<std::size_t>(std::lround(seconds * rate));
@@ -49,14 +50,14 @@ TEST(AudioSilent, OneShotLastsExactlyItsClip) {
     float timeScale;
   };
   const Case cases[] = {
-      {0.4, 44100, k60, 24, 1},
+      {0.4, 44100, kFrame, 24, 1},
       {0.4, 22050, 1.0f / 30, 12, 1},
-      {0.25, 44100, k60, 15, 1},
+      {0.25, 44100, kFrame, 15, 1},
       {0.1, 22050, 1.0f / 15, 2, 1},
       {1.0, 8000, 0.1f, 10, 1},
       // Sound runs on real time: time scale 0 (the pause page) does not hold it.
-      {0.4, 44100, k60, 24, 0},
-      {0.4, 44100, k60, 24, 0.5f},
+      {0.4, 44100, kFrame, 24, 0},
+      {0.4, 44100, kFrame, 24, 0.5f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.seconds << "s at " << c.rate << " Hz, dt " << c.dt
@@ -75,10 +76,10 @@ TEST(AudioSilent, LoopKeepsPlayingAndItsTimeWraps) {
   r.source->setClip(clipOf(0.5));
   r.source->setLoop(true);
   r.source->play();
-  for (int i = 0; i < 45; ++i) r.world.step(k60);  // 0.75 s
+  for (int i = 0; i < 45; ++i) r.world.step(kFrame);  // 0.75 s
   EXPECT_TRUE(r.source->isPlaying());
   EXPECT_NEAR(r.source->time(), 0.25, 1e-4);
-  for (int i = 0; i < 600; ++i) r.world.step(k60);
+  for (int i = 0; i < 600; ++i) r.world.step(kFrame);
   EXPECT_TRUE(r.source->isPlaying());
 }
 
@@ -86,27 +87,27 @@ TEST(AudioSilent, PlayRestartsStopEndsPauseHolds) {
   Rig r;
   r.source->setClip(clipOf(1.0));
   r.source->play();
-  for (int i = 0; i < 30; ++i) r.world.step(k60);
+  for (int i = 0; i < 30; ++i) r.world.step(kFrame);
   EXPECT_NEAR(r.source->time(), 0.5, 1e-4);
 
   r.source->pause();
   EXPECT_FALSE(r.source->isPlaying());
   EXPECT_TRUE(r.source->isPaused());
-  for (int i = 0; i < 120; ++i) r.world.step(k60);
+  for (int i = 0; i < 120; ++i) r.world.step(kFrame);
   EXPECT_NEAR(r.source->time(), 0.5, 1e-4) << "a paused voice does not move";
 
   r.source->play();  // after pause: carries on
   EXPECT_TRUE(r.source->isPlaying());
   EXPECT_NEAR(r.source->time(), 0.5, 1e-4);
-  for (int i = 0; i < 12; ++i) r.world.step(k60);
+  for (int i = 0; i < 12; ++i) r.world.step(kFrame);
   EXPECT_NEAR(r.source->time(), 0.7, 1e-4);
 
   r.source->play();  // while playing: from the start
   EXPECT_NEAR(r.source->time(), 0.0, 1e-9);
-  EXPECT_EQ(r.framesUntilQuiet(k60), 60);
+  EXPECT_EQ(r.framesUntilQuiet(kFrame), 60);
 
   r.source->play();
-  r.world.step(k60);
+  r.world.step(kFrame);
   r.source->stop();
   EXPECT_FALSE(r.source->isPlaying());
   EXPECT_EQ(r.source->time(), 0.0);
@@ -120,7 +121,7 @@ TEST(AudioSilent, OneShotsOverlapWithoutTouchingTheSourceClip) {
   r.source->playOneShot(clipOf(0.2));
   r.source->playOneShot(clipOf(0.5));
   EXPECT_EQ(r.source->clip().clip, own);
-  EXPECT_EQ(r.framesUntilQuiet(k60), 30) << "playing until the longest one-shot ends";
+  EXPECT_EQ(r.framesUntilQuiet(kFrame), 30) << "playing until the longest one-shot ends";
   EXPECT_EQ(r.source->time(), 0.0) << "one-shots are not the source's own clip";
 
   r.source->play();
@@ -148,7 +149,7 @@ TEST(AudioSilent, MuteAndVolumeChangeLoudnessNotTime) {
   r.source->setMute(false);
   EXPECT_EQ(gains(), (std::vector<float>{0.5f, 0.25f}));
   r.source->setMute(true);
-  EXPECT_EQ(r.framesUntilQuiet(k60), 24) << "mute keeps time";
+  EXPECT_EQ(r.framesUntilQuiet(kFrame), 24) << "mute keeps time";
 }
 
 TEST(AudioSilent, ListenerVolumeZeroSilencesButKeepsTime) {
@@ -156,7 +157,7 @@ TEST(AudioSilent, ListenerVolumeZeroSilencesButKeepsTime) {
   r.audio.setListenerVolume(0);
   EXPECT_EQ(r.silent().listenerVolume(), 0.0f);
   r.source->playOneShot(clipOf(0.4));
-  EXPECT_EQ(r.framesUntilQuiet(k60), 24);
+  EXPECT_EQ(r.framesUntilQuiet(kFrame), 24);
   r.audio.setListenerVolume(1);
   EXPECT_EQ(r.silent().listenerVolume(), 1.0f);
   r.audio.setListenerVolume(7);
@@ -172,14 +173,14 @@ TEST(AudioSilent, AppPauseHoldsEveryVoiceAndKeepsOwnPauses) {
   paused->pause();
   r.source->setClip(clipOf(1.0));
   r.source->play();
-  for (int i = 0; i < 6; ++i) r.world.step(k60);
+  for (int i = 0; i < 6; ++i) r.world.step(kFrame);
 
   r.world.setAppPaused(true);
   EXPECT_TRUE(r.audio.appPaused());
-  for (int i = 0; i < 600; ++i) r.world.step(k60);
+  for (int i = 0; i < 600; ++i) r.world.step(kFrame);
   EXPECT_NEAR(r.source->time(), 0.1, 1e-4);
   r.world.setAppPaused(false);
-  for (int i = 0; i < 6; ++i) r.world.step(k60);
+  for (int i = 0; i < 6; ++i) r.world.step(kFrame);
   EXPECT_NEAR(r.source->time(), 0.2, 1e-4);
   EXPECT_FALSE(paused->isPlaying()) << "coming back does not undo the source's own pause";
   EXPECT_EQ(paused->time(), 0.0);
@@ -202,7 +203,7 @@ TEST(AudioSilent, DeactivatingOrDestroyingTheObjectSilencesIt) {
   r.object->setActive(true);
   r.source->play();
   r.object->destroy();
-  r.world.step(k60);
+  r.world.step(kFrame);
   EXPECT_EQ(r.audio.voiceCount(), 0u);
 }
 
@@ -238,5 +239,5 @@ TEST(AudioSilent, ChangingTheClipStopsTheOldOne) {
   r.source->setClip(clipOf(0.5));
   EXPECT_FALSE(r.source->isPlaying());
   r.source->play();
-  EXPECT_EQ(r.framesUntilQuiet(k60), 30);
+  EXPECT_EQ(r.framesUntilQuiet(kFrame), 30);
 }

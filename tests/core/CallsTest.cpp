@@ -3,11 +3,12 @@
 
 #include "engine/log/Log.h"
 #include "tests/core/Recorder.h"
+#include "tests/harness/Frame.h"
 
 using namespace engine;
 
 namespace {
-constexpr float kFrame = 1.0f / 60.0f;
+using testing_support::kFrame;
 
 void steps(World& w, int n) {
   for (int i = 0; i < n; ++i) w.step(kFrame);

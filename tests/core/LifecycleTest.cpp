@@ -4,11 +4,12 @@
 
 #include "engine/log/Log.h"
 #include "tests/core/Recorder.h"
+#include "tests/harness/Frame.h"
 
 using namespace engine;
 
 namespace {
-constexpr float kFrame = 1.0f / 60.0f;
+using testing_support::kFrame;
 
 // Opens another page when it is updated while "pressed" is set, then closes itself: the page
 // it opens must not see the same press in the same frame.

@@ -30,14 +30,6 @@ inline std::string dataFile(const std::string& name) {
 
 class LevelTest : public ::testing::Test {
  public:
-  LevelTest() {
-    GameManager::paused = false;
-    GameManager::lvlNumber = 0;
-    GameManager::totalscore = 0;
-    GameManager::isCameFromStarting = false;
-    LevelTargetDisplay::dtext.clear();
-  }
-
   // Opens the test level scene at a level number and runs its first frame.
   void open(int level, const std::string& file = "play.json") {
     GameManager::lvlNumber = level;

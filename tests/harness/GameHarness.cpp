@@ -4,12 +4,61 @@
 #include "app/GameHost.h"
 #include "engine/prefs/CachedPrefs.h"
 #include "engine/prefs/Prefs.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/Header.h"
+#include "gameplay/HelpPopUp.h"
+#include "gameplay/LevelTargetDisplay.h"
+#include "gameplay/UIManager.h"
+#include "progression/CharacterUI.h"
+#include "progression/LevelComplete.h"
+#include "progression/Resultmanager.h"
+#include "progression/SaveMe.h"
+#include "progression/storeManager.h"
+#include "shell/AudioClipManager.h"
+#include "shell/BGSoundManager.h"
+#include "shell/LoopSoundManager.h"
+#include "shell/SETTINGUTILS.h"
+#include "shell/SoundManager.h"
 
 namespace testing_support {
+
+void resetGameStatics() {
+  GameManager::paused = false;
+  GameManager::singleton = nullptr;
+  GameManager::mee = nullptr;
+  GameManager::currentlevel = 1;
+  GameManager::totalscore = 0;
+  GameManager::lvlNumber = 0;
+  GameManager::selectedCharacter = 2;
+  GameManager::selectedWorld = 1;
+  GameManager::selectedBow = 1;
+  GameManager::isCameFromStarting = false;
+  UIManager::obj = nullptr;
+  UIManager::isPopupOpend = false;
+  HelpPopUp::instance = nullptr;
+  LevelTargetDisplay::obj = nullptr;
+  LevelTargetDisplay::dtext.clear();
+  Header::obj = nullptr;
+  storeManager::coins = 0;
+  SaveMe::mee = nullptr;
+  CharacterUI::pagetype = "fail";
+  CharacterUI::instance = nullptr;
+  LevelComplete::loadingSceneName.clear();
+  Resultmanager::mee = nullptr;
+  AudioClipManager::_instance = nullptr;
+  SoundManager::_instance = nullptr;
+  BGSoundManager::_instance = nullptr;
+  LoopSoundManager::_instance = nullptr;
+  SETTINGUTILS::music = false;
+  SETTINGUTILS::sound = false;
+  SETTINGUTILS::Notification = false;
+  SETTINGUTILS::Hint = false;
+}
 
 GameHarness::GameHarness() {
   engine::log::setConsole(engine::log::Console::Off);
   app::registerAllClasses();
+  resetGameStatics();
   engine::setPrefs(std::make_unique<engine::MemoryPrefs>());
   world_ = std::make_unique<engine::World>();
   scenes_ =

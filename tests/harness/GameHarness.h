@@ -1,6 +1,6 @@
 // Drives the real game headless for scenario tests: opens real scene files, steps fixed
 // 1/60 s frames, presses, drags and releases the pointer, finds objects and components by
-// path, and captures the log.
+// path, and captures the log. Also the one reset of the game's shared statics.
 #pragma once
 
 #include <glm/vec2.hpp>
@@ -11,14 +11,18 @@
 #include "engine/input/Pointer.h"
 #include "engine/log/Log.h"
 #include "engine/scene/SceneLibrary.h"
+#include "tests/harness/Frame.h"
 
 namespace testing_support {
 
+// Puts every static the game's classes share across scenes (level number, selections, pause,
+// instances, stored switches, coins) back to its value at program start.
+void resetGameStatics();
+
 class GameHarness {
  public:
-  static constexpr float kFrame = 1.0f / 60.0f;
-
-  // A fresh world with every game class registered and an empty in-memory progress store.
+  // A fresh world with every game class registered, the shared statics reset and an empty
+  // in-memory progress store.
   GameHarness();
   ~GameHarness();
 

@@ -7,13 +7,14 @@
 #include "engine/core/SceneObject.h"
 #include "engine/input/Pointer.h"
 #include "engine/log/Log.h"
+#include "tests/harness/Frame.h"
 #include "tests/input/Trace.h"
 
 using namespace engine;
 using Kind = PointerEvent::Kind;
 
 namespace {
-constexpr float kFrame = 1.0f / 60.0f;
+using testing_support::kFrame;
 
 struct QueueCase {
   const char* name;

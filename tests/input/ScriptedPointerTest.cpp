@@ -6,6 +6,7 @@
 #include <map>
 
 #include "engine/input/ScriptedPointer.h"
+#include "tests/harness/Frame.h"
 #include "tests/input/Trace.h"
 #include "tests/support/TempDir.h"
 
@@ -13,7 +14,7 @@ using namespace engine;
 using nlohmann::json;
 
 namespace {
-constexpr float kFrame = 1.0f / 60.0f;
+using testing_support::kFrame;
 
 // Runs a script for `frames` frames and returns the pointer trace of every frame (1-based).
 std::map<int, std::string> run(const json& script, int frames, glm::vec2 screen = {1280, 720}) {

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "platform/input/SdlPointer.h"
+#include "tests/harness/Frame.h"
 #include "tests/input/Trace.h"
 
 using namespace engine;
 
 namespace {
-constexpr float kFrame = 1.0f / 60.0f;
+using testing_support::kFrame;
 
 SDL_Event mouseButton(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT, Uint32 which = 0) {
   SDL_Event e{};

@@ -32,15 +32,7 @@ std::string scriptFor(int level) {
 
 class Levels : public ::testing::TestWithParam<LevelCase> {
  protected:
-  Levels() {
-    GameManager::paused = false;
-    GameManager::lvlNumber = GetParam().level;
-    GameManager::isCameFromStarting = false;
-    GameManager::selectedWorld = 1;
-    GameManager::selectedBow = 1;
-    GameManager::totalscore = 0;
-    LevelTargetDisplay::dtext.clear();
-  }
+  Levels() { GameManager::lvlNumber = GetParam().level; }
   testing_support::GameHarness game;
 };
 
@@ -75,11 +67,8 @@ TEST_P(Levels, IsWonByItsScriptWithinItsArrows) {
 // and the player's reward already stored.
 TEST(LevelsReplay, AfterAWinStartsTheLevelAgainWithFreshArrows) {
   const LevelCase c{1, 3};
-  GameManager::paused = false;
-  GameManager::lvlNumber = c.level;
-  GameManager::isCameFromStarting = false;
-  GameManager::selectedWorld = 1;
   testing_support::GameHarness game;
+  GameManager::lvlNumber = c.level;
   ASSERT_TRUE(game.open("level1")) << game.log().dump();
   auto loaded = engine::ScriptedPointer::fromFile(scriptFor(c.level));
   ASSERT_TRUE(loaded.script) << loaded.error;

@@ -85,13 +85,7 @@ inline void expectNear(const glm::vec3& got, const glm::vec3& want, float tol,
 
 class SceneTest : public ::testing::Test {
  protected:
-  SceneTest() {
-    registerClasses();
-    GameManager::paused = false;
-    GameManager::lvlNumber = 0;
-    GameManager::isCameFromStarting = false;
-    LevelTargetDisplay::dtext.clear();
-  }
+  SceneTest() { registerClasses(); }
 
   void open(const std::string& file) {
     ASSERT_TRUE(game.open(dataFile(file))) << game.log().dump();

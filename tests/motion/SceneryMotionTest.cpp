@@ -16,6 +16,7 @@
 #include "motion/hoMove.h"
 #include "shell/AudioClipManager.h"
 #include "shell/SoundManager.h"
+#include "tests/harness/Frame.h"
 #include "tests/motion/MotionFixture.h"
 
 namespace motion_test {
@@ -172,6 +173,7 @@ class Horn : public ::testing::Test {
  protected:
   Horn() {
     registerClasses();
+    testing_support::resetGameStatics();
     engine::setPrefs(std::make_unique<engine::MemoryPrefs>());
     world.system<engine::AudioSystem>();
     auto* table = world.createObject("Sound")->addComponent<AudioClipManager>();
@@ -185,13 +187,12 @@ class Horn : public ::testing::Test {
     }
     car = world.createObject("Car")->addComponent<carController>();
   }
-  ~Horn() override { SoundManager::_instance = nullptr; }
 
   // Seconds of game time at which a hoot started, over the next `frames` frames.
   std::vector<double> hoots(int frames) {
     std::vector<double> at;
     for (int i = 0; i < frames; ++i) {
-      world.step(1.0f / 60.0f);
+      world.step(testing_support::kFrame);
       SoundManager* pool = SoundManager::_instance.get();
       const bool sounding =
           pool && std::any_of(pool->AudioSources.begin(), pool->AudioSources.end(),

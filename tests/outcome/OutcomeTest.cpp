@@ -20,7 +20,6 @@
 #include "progression/CharacterUI.h"
 #include "progression/Fail.h"
 #include "progression/LevelComplete.h"
-#include "progression/Register.h"
 #include "progression/Resultmanager.h"
 #include "progression/SaveMe.h"
 #include "shell/AudioClipManager.h"
@@ -34,15 +33,7 @@ const std::string kScene = std::string(FLETCH_OUTCOME_TEST_DATA) + "/forest_outc
 
 class Outcome : public ::testing::Test {
  public:
-  Outcome() {
-    registerProgressionClasses();
-    GameManager::paused = false;
-    GameManager::totalscore = 0;
-    GameManager::selectedWorld = 1;
-    GameManager::selectedCharacter = 2;
-    GameManager::isCameFromStarting = true;
-  }
-  ~Outcome() override { GameManager::isCameFromStarting = false; }
+  Outcome() { GameManager::isCameFromStarting = true; }
 
   // Opens the forest level at a level number, with the outcome pages wired to UIManager.
   void open(int level) {

@@ -8,6 +8,7 @@
 #include "engine/log/Log.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/view/Camera.h"
+#include "tests/harness/Frame.h"
 
 using namespace engine;
 
@@ -124,7 +125,7 @@ TEST(ViewCameraActive, TheHighestDepthOfTheEnabledCamerasOnActiveObjects) {
   follow->object().setActive(true);
   EXPECT_EQ(activeCamera(w), follow);
   follow->object().destroy();
-  w.step(1.0f / 60.0f);
+  w.step(testing_support::kFrame);
   EXPECT_EQ(activeCamera(w), nullptr);
 }
 

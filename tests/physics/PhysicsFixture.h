@@ -9,6 +9,7 @@
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsSystem.h"
+#include "tests/harness/Frame.h"
 
 namespace physics_test {
 
@@ -62,6 +63,6 @@ inline Made addSphere(World& w, std::string name, glm::vec3 position, float radi
   return m;
 }
 
-constexpr float kFrame = 1.0f / 60.0f;
+using testing_support::kFrame;
 
 }  // namespace physics_test

@@ -8,6 +8,7 @@
 #include "engine/prefs/Prefs.h"
 #include "progression/storeManager.h"
 #include "shell/PrefKeys.h"
+#include "tests/harness/GameHarness.h"
 #include "tests/support/TempDir.h"
 
 using engine::prefs;
@@ -19,7 +20,7 @@ class Wallet : public ::testing::Test {
   void SetUp() override {
     engine::log::setConsole(engine::log::Console::Off);
     engine::setPrefs(std::make_unique<engine::MemoryPrefs>());  // a fresh install
-    storeManager::coins = 0;
+    testing_support::resetGameStatics();
   }
   void TearDown() override {
     engine::setPrefs(nullptr);

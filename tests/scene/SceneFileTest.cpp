@@ -8,6 +8,7 @@
 #include "engine/scene/SceneLibrary.h"
 #include "engine/view/MeshRenderer.h"
 #include "engine/view/Register.h"
+#include "tests/harness/Frame.h"
 #include "tests/support/TempDir.h"
 
 using namespace engine;
@@ -100,14 +101,14 @@ TEST_F(SceneFiles, ASceneChangeKeepsOnlySurvivors) {
   Ref<SceneObject> music(world.find("Music"));
   Ref<SceneObject> levels(world.find("Levels"));
   world.requestScene("second");
-  world.step(1 / 60.0f);
+  world.step(testing_support::kFrame);
   EXPECT_TRUE(music) << "kept objects survive";
   EXPECT_FALSE(levels);
   EXPECT_NE(world.find("Other"), nullptr);
   EXPECT_EQ(world.sceneName(), "second");
 
   world.requestScene("not-a-scene");
-  world.step(1 / 60.0f);
+  world.step(testing_support::kFrame);
   EXPECT_EQ(world.sceneName(), "second");
   EXPECT_TRUE(cap.contains(log::Level::Error, "not in the build list"));
 }
@@ -117,7 +118,7 @@ TEST_F(SceneFiles, ABrokenSceneIsRefusedWholeAndTheGameStays) {
   ASSERT_TRUE(lib.open(world, "second"));
   Ref<SceneObject> other(world.find("Other"));
   world.requestScene("broken");
-  world.step(1 / 60.0f);
+  world.step(testing_support::kFrame);
   EXPECT_TRUE(other);
   EXPECT_EQ(world.sceneName(), "second");
   EXPECT_EQ(world.find("Levels"), nullptr) << "nothing of the broken file joined";

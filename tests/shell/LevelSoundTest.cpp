@@ -40,10 +40,6 @@ class LevelSound : public ::testing::Test {
   LevelSound() {
     GameManager::isCameFromStarting = true;  // the level number below stands
   }
-  ~LevelSound() override {
-    GameManager::isCameFromStarting = false;
-    GameManager::lvlNumber = 0;
-  }
   void openLevel(int level) {
     GameManager::lvlNumber = level;
     ASSERT_TRUE(game.open(dataFile("level.json"))) << game.log().dump();

@@ -22,10 +22,7 @@ std::string music(engine::World& world) {
   return bg->source().clip().name;
 }
 
-class LevelMusic : public ::testing::Test {
- protected:
-  ~LevelMusic() override { GameManager::lvlNumber = 0; }
-};
+class LevelMusic : public ::testing::Test {};
 
 }  // namespace
 

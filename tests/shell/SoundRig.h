@@ -17,10 +17,11 @@
 #include "engine/prefs/CachedPrefs.h"
 #include "engine/prefs/Prefs.h"
 #include "shell/AudioClipManager.h"
+#include "tests/harness/GameHarness.h"
 
 namespace shell_test {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using testing_support::kFrame;
 
 // Keep lengths exact in float (0.25 s, 0.5 s) so the expected frame counts are exact too.
 
@@ -38,6 +39,7 @@ struct SoundRig {
 
   SoundRig() {
     app::registerAllClasses();
+    testing_support::resetGameStatics();
     engine::setPrefs(std::make_unique<engine::MemoryPrefs>());
   }
 

@@ -54,13 +54,7 @@ class ListeningBackend : public engine::SilentBackend {
 class ShotTest : public ::testing::Test {
  protected:
   ShotTest() {
-    GameManager::paused = false;
     GameManager::lvlNumber = 2;
-    GameManager::selectedWorld = 1;
-    GameManager::selectedBow = 1;
-    GameManager::selectedCharacter = 2;
-    GameManager::isCameFromStarting = false;
-    LevelTargetDisplay::dtext.clear();
     auto device = std::make_unique<ListeningBackend>();
     sound = device.get();
     game.world().system<engine::AudioSystem>().useBackend(std::move(device));

@@ -10,12 +10,13 @@
 #include "engine/log/Log.h"
 #include "engine/tween/PathTween.h"
 #include "engine/tween/TweenSystem.h"
+#include "tests/harness/Frame.h"
 
 using namespace engine;
 namespace tw = engine::tween;
 
 namespace {
-constexpr float kFrame = 1.0f / 60.0f;
+using testing_support::kFrame;
 
 void steps(World& w, int n) {
   for (int i = 0; i < n; ++i) w.step(kFrame);

@@ -17,13 +17,14 @@
 #include "engine/ui/Register.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
+#include "tests/harness/Frame.h"
 
 namespace uitest {
 
 using namespace engine;
 using namespace engine::ui;
 
-constexpr float kFrame = 1.0f / 60.0f;
+using testing_support::kFrame;
 
 struct Box {
   glm::vec2 size{100, 100};
