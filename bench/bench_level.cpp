@@ -47,7 +47,7 @@ void runLevel(benchmark::State& state, int copies) {
   auto doc = engine::SceneDocument::read(contentDir() / "scenes/common/motion.json", errors);
   for (int c = 1; c < copies && doc; ++c)
     for (const auto& m : kMoving)
-      host.world().instantiate(engine::prefabFromTemplate(doc, m.use),
+      host.world().instantiate(engine::templateOf(doc, m.use),
                                m.at + glm::vec3(0, 0, 12.0f * static_cast<float>(c)),
                                glm::quat(1, 0, 0, 0));
   for (int i = 0; i < 30; ++i) host.step(1 / 60.0f);

@@ -53,7 +53,7 @@ std::unique_ptr<engine::World> buildWorld(int sets) {
     for (const Placement& p : kSet) {
       // Each further set stands a little to the side, as ten times the targets would.
       const glm::vec3 at = p.at + glm::vec3(0, 0, 12.0f * static_cast<float>(s));
-      world->instantiate(engine::prefabFromTemplate(doc, p.use), at, glm::quat(1, 0, 0, 0));
+      world->instantiate(engine::templateOf(doc, p.use), at, glm::quat(1, 0, 0, 0));
     }
   world->step(1 / 60.0f);
   return world;

@@ -149,7 +149,7 @@ void Arrow::onTriggerEnter(engine::Collider& other) {
       target->setActive(false);
       group->setActive(false);
       const UIManager* ui = UIManager::obj.get();
-      const engine::Prefab* effect = ui ? &(ui->*(burst->burstEffect)) : nullptr;
+      const engine::Template* effect = ui ? &(ui->*(burst->burstEffect)) : nullptr;
       if (effect && *effect)
         world().instantiate(*effect, hit->transform().position(),
                             engine::quatFromEuler({-90.0f, 0.0f, 0.0f}));

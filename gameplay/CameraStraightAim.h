@@ -16,7 +16,7 @@ class CameraStraightAim : public engine::Component {
   engine::Ref<engine::SceneObject> threadpoint;  // the point on the bow string
   engine::Ref<engine::SceneObject> baseobject;   // the archer's body; child 0 of child 0 is dressed
   engine::Ref<engine::SceneObject> inarrow;      // the arrow drawn on the bow
-  engine::Prefab arrowprefab;                    // the flying arrow
+  engine::Template arrowprefab;                  // the flying arrow
   engine::Ref<engine::SceneObject> passingarrow;  // the arrow made for the current draw
   engine::Ref<engine::Animator> bowanim;          // plays "BowPuller"
   int currentframe = 1;                           // draw counter, in frames

@@ -13,7 +13,9 @@ namespace {
 class DirectContext : public engine::FieldContext {
  public:
   engine::SceneObject* resolveObject(std::string_view) override { return nullptr; }
-  std::optional<engine::Prefab> resolvePrefab(std::string_view) override { return std::nullopt; }
+  std::optional<engine::Template> resolveTemplate(std::string_view) override {
+    return std::nullopt;
+  }
   void error(const std::string& message) override { problem = message; }
   std::string problem;
 };

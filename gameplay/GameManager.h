@@ -22,7 +22,7 @@ class GameManager : public engine::Component {
   // Listed target objects not hit yet.
   std::vector<engine::Ref<engine::SceneObject>> _hittargets;
   LevelTarget Targets;
-  engine::Prefab audioClipObj;  // the level's sound object, made when the level wakes
+  engine::Template audioClipObj;  // the level's sound object, made when the level wakes
   engine::Ref<engine::SceneObject> backGroundSoundObj;
   engine::Ref<engine::SceneObject> audioObj;
   // The level number used when the scene is opened without the menu.

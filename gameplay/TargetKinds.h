@@ -31,7 +31,7 @@ struct Kind {
   // At contact, for the kinds that burst then: the burst effect and its sound.
   std::string_view burstLog;
   engine::log::Level burstLevel;
-  engine::Prefab UIManager::*burstEffect;
+  engine::Template UIManager::*burstEffect;
   InGameSounds burstSound;
 
   bool burstsAtContact() const { return effect == Effect::Burst; }

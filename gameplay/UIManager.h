@@ -27,11 +27,11 @@ class UIManager : public engine::Component {
   engine::Ref<engine::SceneObject> Exit;
   engine::Ref<engine::ui::Text> DisplayScore;  // the score pop-up
   engine::Ref<engine::ui::Text> audtxt;        // sound label on the pause page
-  engine::Prefab PotBlastObj;
-  engine::Prefab PumpkinBlastObj;
-  engine::Prefab GrapeBlastObj;
-  engine::Prefab AppleBlastObj;
-  engine::Prefab totalBlastObj;
+  engine::Template PotBlastObj;
+  engine::Template PumpkinBlastObj;
+  engine::Template GrapeBlastObj;
+  engine::Template AppleBlastObj;
+  engine::Template totalBlastObj;
   engine::Ref<engine::ui::Text> lvlNumber;  // level label on the pause page
   std::vector<Material> charMaterial;       // element selectedCharacter - 1
 

@@ -56,13 +56,13 @@ void SoundManager::PlayAudioClip(int clipNo) {
   PlayAudioClip(numbered(clipNo), 1.0f);
 }
 
-void SoundManager::PlayAudioClip(const engine::Prefab& customAudioSourcePrefab,
+void SoundManager::PlayAudioClip(const engine::Template& customAudioSourcePrefab,
                                  std::shared_ptr<const engine::AudioClip> clip) {
   CustomAudioSourcePrefab = customAudioSourcePrefab;
   PlayAudioClip(std::move(clip), 1.0f);
 }
 
-void SoundManager::PlayAudioClip(const engine::Prefab& customAudioSourcePrefab, int clipNo) {
+void SoundManager::PlayAudioClip(const engine::Template& customAudioSourcePrefab, int clipNo) {
   CustomAudioSourcePrefab = customAudioSourcePrefab;
   PlayAudioClip(numbered(clipNo), 1.0f);
 }

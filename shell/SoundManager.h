@@ -20,7 +20,7 @@ class World;
 class SoundManager : public engine::Component {
  public:
   // Members are instantiated from this template when it is set.
-  engine::Prefab CustomAudioSourcePrefab;
+  engine::Template CustomAudioSourcePrefab;
   // For the numbered plays.
   std::vector<engine::AudioClipRef> Clips;
   // In creation order; the free-member search walks from the first, so older ones are reused.
@@ -37,9 +37,9 @@ class SoundManager : public engine::Component {
 
   void PlayAudioClip(std::shared_ptr<const engine::AudioClip> clip, float volume);
   void PlayAudioClip(int clipNo);
-  void PlayAudioClip(const engine::Prefab& customAudioSourcePrefab,
+  void PlayAudioClip(const engine::Template& customAudioSourcePrefab,
                      std::shared_ptr<const engine::AudioClip> clip);
-  void PlayAudioClip(const engine::Prefab& customAudioSourcePrefab, int clipNo);
+  void PlayAudioClip(const engine::Template& customAudioSourcePrefab, int clipNo);
   PlaySound* CreateAudioSource();
   void SetVolume(float percent);
   bool IsMute() const { return isMute; }

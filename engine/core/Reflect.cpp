@@ -245,7 +245,7 @@ void Codec<glm::vec4>::read(glm::vec4& v, const Json& j, FieldContext& ctx) {
   if (readNumbers<4>(f, j, ctx)) v = {f[0], f[1], f[2], f[3]};
 }
 
-void Codec<Prefab>::read(Prefab& v, const Json& j, FieldContext& ctx) {
+void Codec<Template>::read(Template& v, const Json& j, FieldContext& ctx) {
   if (j.is_null()) {
     v = {};
     return;
@@ -254,14 +254,14 @@ void Codec<Prefab>::read(Prefab& v, const Json& j, FieldContext& ctx) {
     ctx.error("expected a template name \"@Name\", got " + quoted(j));
     return;
   }
-  auto p = ctx.resolvePrefab(j.get<std::string>().substr(1));
+  auto p = ctx.resolveTemplate(j.get<std::string>().substr(1));
   if (!p)
     ctx.error("no template named " + quoted(j));
   else
     v = *p;
 }
 
-Json Codec<Prefab>::write(const Prefab& v) {
+Json Codec<Template>::write(const Template& v) {
   return v.source ? Json("@" + v.source->name()) : Json(nullptr);
 }
 

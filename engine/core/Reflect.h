@@ -28,16 +28,17 @@ class SceneObject;
 class World;
 
 // Something that can build a copy of a stored object description (a template of a scene file).
-class PrefabSource {
+class TemplateSource {
  public:
-  virtual ~PrefabSource() = default;
+  virtual ~TemplateSource() = default;
   // A detached copy with its fields set; the world attaches and activates it.
   virtual std::unique_ptr<SceneObject> build(World& world) const = 0;
   virtual std::string name() const = 0;
 };
 
-struct Prefab {
-  std::shared_ptr<const PrefabSource> source;
+// A template to copy, as a field holds it: empty when the field names none.
+struct Template {
+  std::shared_ptr<const TemplateSource> source;
   explicit operator bool() const { return source != nullptr; }
 };
 
@@ -47,7 +48,7 @@ class FieldContext {
   virtual ~FieldContext() = default;
   // Resolves "/Abs/Path", "rel/path", "../up" from the object holding the field.
   virtual SceneObject* resolveObject(std::string_view path) = 0;
-  virtual std::optional<Prefab> resolvePrefab(std::string_view name) = 0;
+  virtual std::optional<Template> resolveTemplate(std::string_view name) = 0;
   // Reports a problem with the field being read; the loader adds file, object and field.
   virtual void error(const std::string& message) = 0;
   // Nested field names for messages ("Targets.ArrowCount").
@@ -265,9 +266,9 @@ struct Codec<Json> {
   static Json write(const Json& v) { return v; }
 };
 template <>
-struct Codec<Prefab> {
-  static void read(Prefab& v, const Json& j, FieldContext& ctx);
-  static Json write(const Prefab& v);
+struct Codec<Template> {
+  static void read(Template& v, const Json& j, FieldContext& ctx);
+  static Json write(const Template& v);
 };
 template <>
 struct Codec<Ref<SceneObject>> {

@@ -65,14 +65,14 @@ std::vector<SceneObject*> World::adoptRoots(std::vector<std::unique_ptr<SceneObj
   return out;
 }
 
-SceneObject* World::instantiate(const Prefab& prefab, SceneObject* parent) {
-  std::unique_ptr<SceneObject> obj = buildFrom(prefab);
+SceneObject* World::instantiate(const Template& tmpl, SceneObject* parent) {
+  std::unique_ptr<SceneObject> obj = buildFrom(tmpl);
   return obj ? attachBuilt(std::move(obj), parent) : nullptr;
 }
 
-SceneObject* World::instantiate(const Prefab& prefab, const glm::vec3& position,
+SceneObject* World::instantiate(const Template& tmpl, const glm::vec3& position,
                                 const glm::quat& rotation, SceneObject* parent) {
-  std::unique_ptr<SceneObject> obj = buildFrom(prefab);
+  std::unique_ptr<SceneObject> obj = buildFrom(tmpl);
   if (!obj) return nullptr;
   // Place it before it wakes, so its components see the pose they were made at.
   obj->parent_ = parent;
@@ -82,12 +82,12 @@ SceneObject* World::instantiate(const Prefab& prefab, const glm::vec3& position,
   return attachBuilt(std::move(obj), parent);
 }
 
-std::unique_ptr<SceneObject> World::buildFrom(const Prefab& prefab) {
-  if (!prefab.source) {
+std::unique_ptr<SceneObject> World::buildFrom(const Template& tmpl) {
+  if (!tmpl.source) {
     log::error("instantiate: no template given");
     return nullptr;
   }
-  return prefab.source->build(*this);
+  return tmpl.source->build(*this);
 }
 
 SceneObject* World::attachBuilt(std::unique_ptr<SceneObject> obj, SceneObject* parent) {

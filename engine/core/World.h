@@ -48,8 +48,8 @@ class World {
   SceneObject* adoptRoot(std::unique_ptr<SceneObject> root);
   // Adds several roots, then activates them, so each one's wake can find the others.
   std::vector<SceneObject*> adoptRoots(std::vector<std::unique_ptr<SceneObject>> roots);
-  SceneObject* instantiate(const Prefab& prefab, SceneObject* parent = nullptr);
-  SceneObject* instantiate(const Prefab& prefab, const glm::vec3& position,
+  SceneObject* instantiate(const Template& tmpl, SceneObject* parent = nullptr);
+  SceneObject* instantiate(const Template& tmpl, const glm::vec3& position,
                            const glm::quat& rotation, SceneObject* parent = nullptr);
 
   std::size_t rootCount() const { return roots_.size(); }
@@ -136,7 +136,7 @@ class World {
  private:
   friend class SceneObject;
   friend class Component;
-  std::unique_ptr<SceneObject> buildFrom(const Prefab& prefab);
+  std::unique_ptr<SceneObject> buildFrom(const Template& tmpl);
   SceneObject* attachBuilt(std::unique_ptr<SceneObject> obj, SceneObject* parent);
   void runStarts();
   void runUpdates();

@@ -13,7 +13,7 @@ struct SafeLens {
   float fovY, nearPlane, farPlane;
 };
 
-SafeLens lensOf(const Camera& c) {
+SafeLens lensOf(const CameraView& c) {
   SafeLens l{std::isfinite(c.fovY) ? std::clamp(c.fovY, 1.0f, 179.0f) : 60.0f,
              std::isfinite(c.nearPlane) && c.nearPlane > 0.0f ? c.nearPlane : 0.1f,
              std::isfinite(c.farPlane) ? c.farPlane : 1000.0f};
@@ -21,34 +21,34 @@ SafeLens lensOf(const Camera& c) {
   return l;
 }
 
-glm::quat safeRotation(const Camera& c) {
+glm::quat safeRotation(const CameraView& c) {
   float len = glm::length(c.rotation);
   return std::isfinite(len) && len > 1e-6f ? c.rotation / len : glm::quat(1, 0, 0, 0);
 }
 
 }  // namespace
 
-glm::vec3 forwardOf(const Camera& camera) {
+glm::vec3 forwardOf(const CameraView& camera) {
   return safeRotation(camera) * glm::vec3(0, 0, 1);
 }
-glm::vec3 upOf(const Camera& camera) {
+glm::vec3 upOf(const CameraView& camera) {
   return safeRotation(camera) * glm::vec3(0, 1, 0);
 }
-glm::vec3 rightOf(const Camera& camera) {
+glm::vec3 rightOf(const CameraView& camera) {
   return safeRotation(camera) * glm::vec3(1, 0, 0);
 }
 
-glm::mat4 viewMatrix(const Camera& camera) {
+glm::mat4 viewMatrix(const CameraView& camera) {
   return glm::lookAtLH(camera.position, camera.position + forwardOf(camera), upOf(camera));
 }
 
-glm::mat4 projectionMatrix(const Camera& camera, float aspect) {
+glm::mat4 projectionMatrix(const CameraView& camera, float aspect) {
   SafeLens l = lensOf(camera);
   if (!std::isfinite(aspect) || aspect <= 0.0f) aspect = 1.0f;
   return glm::perspectiveLH_NO(glm::radians(l.fovY), aspect, l.nearPlane, l.farPlane);
 }
 
-Ray screenRay(const Camera& camera, glm::vec2 pixel, glm::vec2 viewport) {
+Ray screenRay(const CameraView& camera, glm::vec2 pixel, glm::vec2 viewport) {
   glm::vec2 ndc = viewport.x > 0 && viewport.y > 0 ? pixel / viewport * 2.0f - 1.0f : glm::vec2(0);
   float tanHalf = std::tan(glm::radians(lensOf(camera).fovY) * 0.5f);
   float aspect = viewport.y > 0 ? viewport.x / viewport.y : 1.0f;
@@ -57,7 +57,8 @@ Ray screenRay(const Camera& camera, glm::vec2 pixel, glm::vec2 viewport) {
   return {camera.position, glm::normalize(dir)};
 }
 
-std::optional<glm::vec2> worldToPixel(const Camera& camera, glm::vec3 world, glm::vec2 viewport) {
+std::optional<glm::vec2> worldToPixel(const CameraView& camera, glm::vec3 world,
+                                      glm::vec2 viewport) {
   float aspect = viewport.y > 0 ? viewport.x / viewport.y : 1.0f;
   glm::vec4 clip = projectionMatrix(camera, aspect) * viewMatrix(camera) * glm::vec4(world, 1.0f);
   if (clip.w <= 1e-6f) return std::nullopt;

@@ -10,14 +10,14 @@
 
 namespace engine::render {
 
-glm::vec3 forwardOf(const Camera& camera);
-glm::vec3 upOf(const Camera& camera);
-glm::vec3 rightOf(const Camera& camera);
+glm::vec3 forwardOf(const CameraView& camera);
+glm::vec3 upOf(const CameraView& camera);
+glm::vec3 rightOf(const CameraView& camera);
 
 // Left-handed: the camera looks along +z of its own frame and x is right on screen.
-glm::mat4 viewMatrix(const Camera& camera);
+glm::mat4 viewMatrix(const CameraView& camera);
 // Nonsense values (fov outside 1..179, near <= 0, far <= near) are clamped to usable ones.
-glm::mat4 projectionMatrix(const Camera& camera, float aspect);
+glm::mat4 projectionMatrix(const CameraView& camera, float aspect);
 
 struct Ray {
   glm::vec3 origin{0.0f};
@@ -25,8 +25,9 @@ struct Ray {
 };
 
 // `pixel` has its origin at the bottom-left of a viewport of `viewport` pixels.
-Ray screenRay(const Camera& camera, glm::vec2 pixel, glm::vec2 viewport);
+Ray screenRay(const CameraView& camera, glm::vec2 pixel, glm::vec2 viewport);
 // Null when the point is behind the camera.
-std::optional<glm::vec2> worldToPixel(const Camera& camera, glm::vec3 world, glm::vec2 viewport);
+std::optional<glm::vec2> worldToPixel(const CameraView& camera, glm::vec3 world,
+                                      glm::vec2 viewport);
 
 }  // namespace engine::render

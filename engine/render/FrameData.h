@@ -9,13 +9,13 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "engine/render/Image.h"
 #include "engine/render/MeshLibrary.h"
+#include "engine/render/Picture.h"
 
 namespace engine::render {
 
 // Looks along rotation*(0,0,1) with rotation*(0,1,0) up; x is right on screen.
-struct Camera {
+struct CameraView {
   glm::vec3 position{0.0f};
   glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
   float fovY = 60.0f;  // vertical, degrees
@@ -42,7 +42,7 @@ struct MeshDraw {
   MeshId mesh = MeshId::None;
   glm::mat4 world{1.0f};
   glm::vec4 color{1.0f};  // alpha below 1 draws see-through, alpha 0 not at all
-  ImagePtr texture;       // multiplied with the colour; null for a plain colour
+  PicturePtr texture;     // multiplied with the colour; null for a plain colour
 };
 
 // Canvas pixels on the 1280x720 reference, origin at the bottom-left.
@@ -53,7 +53,7 @@ struct Rect {
 struct UiImage {
   Rect rect;
   glm::vec4 color{1.0f};
-  ImagePtr sprite;    // null: a plain colour rectangle
+  PicturePtr sprite;  // null: a plain colour rectangle
   float fill = 1.0f;  // 0..1 of the width shown from the left (a loading bar)
 };
 
@@ -74,7 +74,7 @@ struct UiText {
 using UiDraw = std::variant<UiImage, UiText>;
 
 struct FrameData {
-  Camera camera;
+  CameraView camera;
   Light light;
   Fog fog;
   std::vector<MeshDraw> meshes;

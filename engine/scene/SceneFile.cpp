@@ -340,9 +340,9 @@ class Ctx : public FieldContext {
     return holder_ ? holder_->find(path) : nullptr;
   }
 
-  std::optional<Prefab> resolvePrefab(std::string_view name) override {
+  std::optional<Template> resolveTemplate(std::string_view name) override {
     if (!doc_ || !doc_->findTemplate(std::string(name))) return std::nullopt;
-    return prefabFromTemplate(doc_, std::string(name));
+    return templateOf(doc_, std::string(name));
   }
 
   void error(const std::string& message) override {
@@ -481,9 +481,9 @@ class Builder {
   std::vector<PendingField> pending_;
 };
 
-class TemplatePrefab : public PrefabSource {
+class DocumentTemplate : public TemplateSource {
  public:
-  TemplatePrefab(std::shared_ptr<SceneDocument> doc, std::string name)
+  DocumentTemplate(std::shared_ptr<SceneDocument> doc, std::string name)
       : doc_(std::move(doc)), name_(std::move(name)) {}
 
   std::string name() const override { return name_; }
@@ -522,8 +522,8 @@ class TemplatePrefab : public PrefabSource {
 
 }  // namespace
 
-Prefab prefabFromTemplate(const std::shared_ptr<SceneDocument>& doc, const std::string& name) {
-  return Prefab{std::make_shared<TemplatePrefab>(doc, name)};
+Template templateOf(const std::shared_ptr<SceneDocument>& doc, const std::string& name) {
+  return Template{std::make_shared<DocumentTemplate>(doc, name)};
 }
 
 BuiltScene buildScene(World& world, const std::shared_ptr<SceneDocument>& doc) {

@@ -54,8 +54,8 @@ struct BuiltScene {
 // Builds every object of a document (detached). Nothing is kept when there are errors.
 BuiltScene buildScene(World& world, const std::shared_ptr<SceneDocument>& doc);
 
-// A prefab made from a document's template.
-Prefab prefabFromTemplate(const std::shared_ptr<SceneDocument>& doc, const std::string& name);
+// The named template of a document, for fields and code that make copies of it.
+Template templateOf(const std::shared_ptr<SceneDocument>& doc, const std::string& name);
 
 // Reads, builds and reports every problem of a scene file, without touching any world.
 std::vector<LoadError> validateSceneFile(const std::filesystem::path& file);

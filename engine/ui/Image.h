@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/core/Component.h"
-#include "engine/render/Image.h"
+#include "engine/render/Picture.h"
 
 namespace engine::ui {
 
@@ -14,7 +14,7 @@ class Image : public Component {
   glm::vec4 color{1.0f};
   // A picture set by code (a download); when null, `spriteName` is looked up by the UI
   // system's sprite loader. With neither, the rectangle is a plain colour.
-  ImagePtr sprite;
+  PicturePtr sprite;
   std::string spriteName;
   // How much of the width shows, from the left (a loading bar); kept within 0..1 when drawn.
   float fillAmount = 1.0f;

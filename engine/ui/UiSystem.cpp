@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "engine/log/Log.h"
-#include "engine/render/Canvas.h"
+#include "engine/render/CanvasMapping.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -240,14 +240,14 @@ PixelRect UiSystem::screenRect(const SceneObject& object) const {
 
 // ---------- drawing ----------
 
-void UiSystem::setSpriteLoader(std::function<ImagePtr(const std::string&)> loader) {
+void UiSystem::setSpriteLoader(std::function<PicturePtr(const std::string&)> loader) {
   spriteLoader_ = std::move(loader);
   sprites_.clear();
 }
 
-ImagePtr UiSystem::spriteFor(const std::string& name) {
+PicturePtr UiSystem::spriteFor(const std::string& name) {
   if (auto it = sprites_.find(name); it != sprites_.end()) return it->second;
-  ImagePtr img;
+  PicturePtr img;
   if (!spriteLoader_)
     log::warning("UI: no sprite loader is set; sprite \"" + name + "\" drawn as a plain colour");
   else if (!(img = spriteLoader_(name)))

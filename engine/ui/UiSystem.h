@@ -13,7 +13,7 @@
 #include "engine/core/World.h"
 #include "engine/input/Pointer.h"
 #include "engine/render/FrameData.h"
-#include "engine/render/Image.h"
+#include "engine/render/Picture.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectBox.h"
 
@@ -73,7 +73,7 @@ class UiSystem : public System {
   // renderer's canvas coordinates. Call after World::step.
   void appendDraws(std::vector<render::UiDraw>& out);
   // Turns sprite names into pictures; results (misses too) are kept per name.
-  void setSpriteLoader(std::function<ImagePtr(const std::string&)> loader);
+  void setSpriteLoader(std::function<PicturePtr(const std::string&)> loader);
 
   void beginFrame(World& world) override;
 
@@ -94,7 +94,7 @@ class UiSystem : public System {
              std::vector<Node>& out);
   void relayout();
   Hit hitIn(const std::vector<Node>& nodes, glm::vec2 p) const;
-  ImagePtr spriteFor(const std::string& name);
+  PicturePtr spriteFor(const std::string& name);
 
   World& world_;
   glm::vec2 screen_{kReferenceWidth, kReferenceHeight};
@@ -102,8 +102,8 @@ class UiSystem : public System {
   Ref<Clickable> pressed_;
   bool pressedOver_ = false;  // the pointer is still on the pressed element
   Ref<InputField> focused_;
-  std::function<ImagePtr(const std::string&)> spriteLoader_;
-  std::unordered_map<std::string, ImagePtr> sprites_;
+  std::function<PicturePtr(const std::string&)> spriteLoader_;
+  std::unordered_map<std::string, PicturePtr> sprites_;
   std::vector<Ref<Canvas>> canvases_;
 };
 

@@ -79,8 +79,8 @@ glm::vec3 Camera::forward() const {
   return transform().forward();
 }
 
-render::Camera Camera::frameCamera() const {
-  render::Camera c;
+render::CameraView Camera::frameCamera() const {
+  render::CameraView c;
   c.position = transform().position();
   c.rotation = transform().rotation();
   c.fovY = fieldOfView;
@@ -91,7 +91,7 @@ render::Camera Camera::frameCamera() const {
 }
 
 render::Ray Camera::screenPointToRay(glm::vec2 pixel, const Screen& screen) const {
-  const render::Camera cam = frameCamera();
+  const render::CameraView cam = frameCamera();
   if (!std::isfinite(pixel.x) || !std::isfinite(pixel.y)) {
     log::warning("screen point is not a number; the ray goes straight ahead");
     return {cam.position, render::forwardOf(cam)};
@@ -105,7 +105,7 @@ render::Ray Camera::screenPointToRay(glm::vec2 pixel) const {
 }
 
 glm::vec3 Camera::worldToScreenPoint(const glm::vec3& point, const Screen& screen) const {
-  const render::Camera cam = frameCamera();
+  const render::CameraView cam = frameCamera();
   const glm::vec2 size = usable(screen).size();
   const float ahead = glm::dot(point - cam.position, render::forwardOf(cam));
   const std::optional<glm::vec2> pixel = render::worldToPixel(cam, point, size);

@@ -64,7 +64,7 @@ class Camera : public Component {
 
   glm::vec3 forward() const;
   // What the renderer draws from: this camera's world pose and lens.
-  render::Camera frameCamera() const;
+  render::CameraView frameCamera() const;
 
   // The ray from the camera through a pixel (origin bottom-left); unit direction.
   render::Ray screenPointToRay(glm::vec2 pixel, const Screen& screen) const;

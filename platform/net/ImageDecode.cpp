@@ -66,10 +66,10 @@ struct StbFree {
   void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
 };
 
-std::shared_ptr<engine::Image> makeErrorPicture() {
+std::shared_ptr<engine::Picture> makeErrorPicture() {
   constexpr int kSize = 64;
   constexpr int kSquare = 8;
-  auto image = std::make_shared<engine::Image>();
+  auto image = std::make_shared<engine::Picture>();
   image->width = kSize;
   image->height = kSize;
   image->rgba.resize(static_cast<std::size_t>(kSize) * kSize * 4);
@@ -112,16 +112,16 @@ DecodedImage decodeImage(std::string_view bytes, const ImageLimits& limits) {
       stbi_load_from_memory(data, length, &width, &height, &channels, 4));
   if (!pixels) return {nullptr, std::string("corrupt picture: ") + stbi_failure_reason()};
 
-  auto image = std::make_shared<engine::Image>();
+  auto image = std::make_shared<engine::Picture>();
   image->width = width;
   image->height = height;
   image->rgba.assign(pixels.get(), pixels.get() + static_cast<std::size_t>(width) * height * 4);
   return {std::move(image), {}};
 }
 
-engine::ImagePtr errorPicture() {
+engine::PicturePtr errorPicture() {
   // Immutable once built, so sharing one copy across threads is safe.
-  static const engine::ImagePtr picture = makeErrorPicture();
+  static const engine::PicturePtr picture = makeErrorPicture();
   return picture;
 }
 

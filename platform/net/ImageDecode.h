@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/render/Image.h"
+#include "engine/render/Picture.h"
 
 namespace platform {
 
@@ -16,8 +16,8 @@ struct ImageLimits {
 };
 
 struct DecodedImage {
-  engine::ImagePtr image;  // null on failure
-  std::string error;       // why, when image is null
+  engine::PicturePtr image;  // null on failure
+  std::string error;         // why, when image is null
 
   bool ok() const { return image != nullptr; }
 };
@@ -26,6 +26,6 @@ struct DecodedImage {
 DecodedImage decodeImage(std::string_view bytes, const ImageLimits& limits = {});
 
 // A 64x64 magenta and black checkerboard of 8-pixel squares, the same object every call.
-engine::ImagePtr errorPicture();
+engine::PicturePtr errorPicture();
 
 }  // namespace platform

@@ -24,7 +24,7 @@ std::shared_ptr<ImageDownload> downloadImage(WebDownloader& downloader, std::str
                                              const ImageLimits& limits) {
   auto download = std::make_shared<ImageDownload>(ImageDownload::Key{});
   download->onDone_ = std::move(onDone);
-  download->decoded_ = std::make_shared<engine::ImagePtr>();
+  download->decoded_ = std::make_shared<engine::PicturePtr>();
 
   auto decoded = download->decoded_;
   auto decode = [decoded, limits](const std::string& body) -> std::string {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/render/Image.h"
+#include "engine/render/Picture.h"
 #include "platform/net/ImageDecode.h"
 #include "platform/net/WebDownload.h"
 
@@ -25,7 +25,7 @@ class ImageDownload {
   bool done() const { return request_->done(); }
   bool ok() const { return request_->ok(); }
   // Null until done; then the picture, or errorPicture() when anything went wrong.
-  const engine::ImagePtr& image() const { return image_; }
+  const engine::PicturePtr& image() const { return image_; }
   const std::string& error() const { return request_->error(); }
 
  private:
@@ -34,8 +34,8 @@ class ImageDownload {
   void complete(const WebRequest& request);
 
   WebRequestPtr request_;
-  std::shared_ptr<engine::ImagePtr> decoded_;  // written on the worker before completion
-  engine::ImagePtr image_;
+  std::shared_ptr<engine::PicturePtr> decoded_;  // written on the worker before completion
+  engine::PicturePtr image_;
   Callback onDone_;
 };
 

@@ -5,7 +5,7 @@
 
 namespace platform {
 
-bool writePng(const engine::Image& image, const std::string& path, std::string* error) {
+bool writePng(const engine::Picture& image, const std::string& path, std::string* error) {
   if (!image.valid()) {
     if (error) *error = "cannot write " + path + ": the image is empty or inconsistent";
     return false;

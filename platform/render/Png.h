@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "engine/render/Image.h"
+#include "engine/render/Picture.h"
 
 namespace platform {
 
 // False with the reason in `error` for an invalid image or an unwritable path.
-bool writePng(const engine::Image& image, const std::string& path, std::string* error);
+bool writePng(const engine::Picture& image, const std::string& path, std::string* error);
 
 }  // namespace platform

@@ -15,7 +15,7 @@
 
 #include "engine/log/Log.h"
 #include "engine/render/CameraMath.h"
-#include "engine/render/Canvas.h"
+#include "engine/render/CanvasMapping.h"
 #include "platform/render/Font.h"
 #include "platform/render/GlObjects.h"
 #include "platform/render/Png.h"
@@ -424,7 +424,7 @@ void Renderer::draw(const FrameData& frame, const MeshLibrary& meshes) {
 void Renderer::State::drawScene(const FrameData& frame, const MeshLibrary& library,
                                 glm::ivec2 size) {
   if (frame.meshes.empty()) return;
-  const Camera& camera = frame.camera;
+  const CameraView& camera = frame.camera;
   const glm::vec3 forward = forwardOf(camera);
 
   const float aspect = float(size.x) / float(size.y);
@@ -678,11 +678,11 @@ void Renderer::State::drawUi(const FrameData& frame, glm::ivec2 size) {
   glDisable(GL_BLEND);
 }
 
-engine::Image Renderer::readPixels() const {
+engine::Picture Renderer::readPixels() const {
   State& s = *s_;
   s.window->makeCurrent();
   glm::ivec2 size = s.window->drawableSize();
-  engine::Image image;
+  engine::Picture image;
   if (size.x <= 0 || size.y <= 0) return image;
   image.width = size.x;
   image.height = size.y;

@@ -8,8 +8,8 @@
 #include <glm/glm.hpp>
 
 #include "engine/render/FrameData.h"
-#include "engine/render/Image.h"
 #include "engine/render/MeshLibrary.h"
+#include "engine/render/Picture.h"
 #include "platform/render/Window.h"
 
 namespace platform {
@@ -44,7 +44,7 @@ class Renderer {
   void draw(const engine::render::FrameData& frame, const engine::render::MeshLibrary& meshes);
 
   // The frame last drawn, rows top to bottom, alpha 255.
-  engine::Image readPixels() const;
+  engine::Picture readPixels() const;
   bool savePng(const std::string& path, std::string* error) const;
 
   const RenderStats& stats() const;

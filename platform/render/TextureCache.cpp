@@ -10,7 +10,7 @@
 namespace platform::gl {
 namespace {
 
-bool sameOwner(const std::weak_ptr<const engine::Image>& a, const engine::ImagePtr& b) {
+bool sameOwner(const std::weak_ptr<const engine::Picture>& a, const engine::PicturePtr& b) {
   return !a.owner_before(b) && !b.owner_before(a);
 }
 
@@ -20,7 +20,7 @@ std::string dims(int w, int h) {
 
 }  // namespace
 
-const Texture* TextureCache::get(const engine::ImagePtr& image) {
+const Texture* TextureCache::get(const engine::PicturePtr& image) {
   if (!image) return nullptr;
   auto it = entries_.find(image.get());
   // A dead image's address may come back for a new one: identity is the owner, not the address.
@@ -31,17 +31,17 @@ const Texture* TextureCache::get(const engine::ImagePtr& image) {
   return entry.usable ? &entry.texture : nullptr;
 }
 
-TextureCache::Entry& TextureCache::upload(const engine::ImagePtr& image) {
+TextureCache::Entry& TextureCache::upload(const engine::PicturePtr& image) {
   Entry& entry = entries_[image.get()];
   entry = Entry{};
   entry.image = image;
-  const engine::Image* source = image.get();
+  const engine::Picture* source = image.get();
   if (!source->valid()) {
     engine::log::warning("texture skipped: the image's pixel data does not match its size " +
                          dims(source->width, source->height));
     return entry;
   }
-  engine::Image shrunk;
+  engine::Picture shrunk;
   if (source->width > maxSize_ || source->height > maxSize_) {
     shrunk = shrinkToFit(*source, maxSize_);
     engine::log::warning("texture " + dims(source->width, source->height) +
@@ -85,10 +85,10 @@ void TextureCache::collect() {
   std::erase_if(entries_, [](const auto& kv) { return kv.second.image.expired(); });
 }
 
-engine::Image shrinkToFit(const engine::Image& image, int maxSize) {
+engine::Picture shrinkToFit(const engine::Picture& image, int maxSize) {
   maxSize = std::max(maxSize, 1);
   double factor = std::max(double(image.width) / maxSize, double(image.height) / maxSize);
-  engine::Image out;
+  engine::Picture out;
   out.width = std::clamp(int(std::floor(image.width / factor)), 1, maxSize);
   out.height = std::clamp(int(std::floor(image.height / factor)), 1, maxSize);
   out.rgba.resize(std::size_t(out.width) * out.height * 4);

@@ -5,7 +5,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "engine/render/Image.h"
+#include "engine/render/Picture.h"
 #include "platform/render/GlObjects.h"
 
 namespace platform::gl {
@@ -22,7 +22,7 @@ class TextureCache {
   explicit TextureCache(int maxSize) : maxSize_(maxSize) {}
 
   // Null for a null or broken image (warned about once; the draw goes on untextured).
-  const Texture* get(const engine::ImagePtr& image);
+  const Texture* get(const engine::PicturePtr& image);
   // Frees the textures whose images are gone; cheap, call once a frame.
   void collect();
 
@@ -31,19 +31,19 @@ class TextureCache {
 
  private:
   struct Entry {
-    std::weak_ptr<const engine::Image> image;
+    std::weak_ptr<const engine::Picture> image;
     Name name;
     Texture texture;
     bool usable = false;
   };
-  Entry& upload(const engine::ImagePtr& image);
+  Entry& upload(const engine::PicturePtr& image);
 
   int maxSize_;
   long uploads_ = 0;
-  std::unordered_map<const engine::Image*, Entry> entries_;
+  std::unordered_map<const engine::Picture*, Entry> entries_;
 };
 
 // Box-filtered copy that fits within maxSize on both sides, keeping the aspect.
-engine::Image shrinkToFit(const engine::Image& image, int maxSize);
+engine::Picture shrinkToFit(const engine::Picture& image, int maxSize);
 
 }  // namespace platform::gl

@@ -12,7 +12,9 @@ class TestFields : public engine::FieldContext {
  public:
   explicit TestFields(engine::SceneObject& holder) : holder_(holder) {}
   engine::SceneObject* resolveObject(std::string_view path) override { return holder_.find(path); }
-  std::optional<engine::Prefab> resolvePrefab(std::string_view) override { return std::nullopt; }
+  std::optional<engine::Template> resolveTemplate(std::string_view) override {
+    return std::nullopt;
+  }
   void error(const std::string& message) override {
     errors.push_back(field +
                      (fieldPath().empty() ? "" : (fieldPath()[0] == '[' ? "" : ".") + fieldPath()) +

@@ -34,7 +34,7 @@ struct Folders {
 struct RecordingContext : FieldContext {
   std::vector<std::string> errors;
   SceneObject* resolveObject(std::string_view) override { return nullptr; }
-  std::optional<Prefab> resolvePrefab(std::string_view) override { return std::nullopt; }
+  std::optional<Template> resolveTemplate(std::string_view) override { return std::nullopt; }
   void error(const std::string& m) override { errors.push_back(m); }
 };
 

@@ -92,7 +92,7 @@ TEST(NetImageDecode, RefusesBadInputWithAReason) {
 }
 
 TEST(NetImageDecode, ErrorPictureIsOneSharedMagentaBlackCheckerboard) {
-  engine::ImagePtr picture = errorPicture();
+  engine::PicturePtr picture = errorPicture();
   ASSERT_TRUE(picture && picture->valid());
   EXPECT_EQ(picture, errorPicture());
   ASSERT_EQ(picture->width, 64);

@@ -134,7 +134,7 @@ TEST(ViewCameraActive, TheFrameCameraCarriesPoseAndLens) {
   Camera* cam = addCamera(w, "Cam", {1, 2, 3}, {0, 90, 0});
   cam->fieldOfView = 40;
   cam->clearColor = {0, 0, 0, 1};
-  const render::Camera f = cam->frameCamera();
+  const render::CameraView f = cam->frameCamera();
   expectNear(f.position, {1, 2, 3});
   expectNear(render::forwardOf(f), {1, 0, 0});
   EXPECT_EQ(f.fovY, 40.0f);

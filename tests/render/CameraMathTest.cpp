@@ -4,12 +4,12 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/render/CameraMath.h"
-#include "engine/render/Canvas.h"
+#include "engine/render/CanvasMapping.h"
 
 using namespace engine::render;
 
 TEST(CameraMath, WorldAxesLandWhereTheLevelsExpect) {
-  Camera camera;
+  CameraView camera;
   camera.position = {0, 5, 0};
   const glm::vec2 viewport(1280, 720);
   struct Case {
@@ -36,7 +36,7 @@ TEST(CameraMath, WorldAxesLandWhereTheLevelsExpect) {
 }
 
 TEST(CameraMath, ScreenRayGoesThroughWhatThePixelShows) {
-  Camera camera;
+  CameraView camera;
   camera.position = {-20, 5, 0};
   camera.rotation = glm::angleAxis(glm::radians(30.0f), glm::vec3(0, 1, 0));
   camera.fovY = 50;

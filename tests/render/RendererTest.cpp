@@ -11,7 +11,7 @@
 
 #include "engine/log/Log.h"
 #include "engine/render/CameraMath.h"
-#include "engine/render/Canvas.h"
+#include "engine/render/CanvasMapping.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
 #include "tests/support/TempDir.h"
@@ -29,7 +29,7 @@ constexpr int kHeight = 360;
 const glm::vec4 kSky{0.1f, 0.2f, 0.9f, 1.0f};
 const glm::ivec3 kSkyBytes{26, 51, 230};
 
-glm::ivec3 at(const engine::Image& image, glm::vec2 bottomLeftPixel) {
+glm::ivec3 at(const engine::Picture& image, glm::vec2 bottomLeftPixel) {
   if (!image.valid()) return glm::ivec3(-1);
   int x = std::clamp(int(bottomLeftPixel.x), 0, image.width - 1);
   int y = std::clamp(image.height - 1 - int(bottomLeftPixel.y), 0, image.height - 1);
@@ -46,8 +46,8 @@ std::string str(glm::ivec3 c) {
   return "(" + std::to_string(c.x) + "," + std::to_string(c.y) + "," + std::to_string(c.z) + ")";
 }
 
-engine::ImagePtr solid(int w, int h, glm::u8vec4 colour) {
-  auto image = std::make_shared<engine::Image>();
+engine::PicturePtr solid(int w, int h, glm::u8vec4 colour) {
+  auto image = std::make_shared<engine::Picture>();
   image->width = w;
   image->height = h;
   for (int i = 0; i < w * h; ++i)
@@ -56,8 +56,8 @@ engine::ImagePtr solid(int w, int h, glm::u8vec4 colour) {
 }
 
 // Top-left red, top-right green, bottom-left blue, bottom-right white.
-engine::ImagePtr quadrants() {
-  auto image = std::make_shared<engine::Image>();
+engine::PicturePtr quadrants() {
+  auto image = std::make_shared<engine::Picture>();
   image->width = image->height = 2;
   image->rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
   return image;
@@ -102,7 +102,7 @@ class RenderTest : public ::testing::Test {
     window_.reset();
   }
 
-  engine::Image draw(const FrameData& frame) {
+  engine::Picture draw(const FrameData& frame) {
     renderer_->draw(frame, meshes_);
     return renderer_->readPixels();
   }
@@ -127,7 +127,7 @@ TEST_F(RenderTest, RedBoxOnBlueSkyLandsWhereTheCameraLooks) {
     SCOPED_TRACE(p.x * 100 + p.y);
     FrameData f = scene();
     f.meshes.push_back(box(p));
-    engine::Image image = draw(f);
+    engine::Picture image = draw(f);
     ASSERT_EQ(image.width, kWidth);
     ASSERT_EQ(image.height, kHeight);
     glm::ivec3 centre = at(image, pixelOf(f, p));
@@ -149,12 +149,12 @@ TEST_F(RenderTest, FogPullsFarObjectsTowardTheFogColour) {
   f.meshes.push_back(box({3, 0, 300}, {1, 0, 0, 1}, 20));  // past the end: all fog
   glm::vec2 mid = pixelOf(f, {-3, 0, 60}), far = pixelOf(f, {3, 0, 290});
 
-  engine::Image clear = draw(f);
+  engine::Picture clear = draw(f);
   EXPECT_TRUE(near(at(clear, mid), {255, 0, 0})) << str(at(clear, mid));
   EXPECT_TRUE(near(at(clear, far), {255, 0, 0})) << str(at(clear, far));
 
   f.fog.enabled = true;
-  engine::Image fogged = draw(f);
+  engine::Picture fogged = draw(f);
   glm::ivec3 m = at(fogged, mid);
   EXPECT_NEAR(m.r, 255 * 0.5 + 128 * 0.5, 6) << str(m);
   EXPECT_NEAR(m.g, 128 * 0.5, 6) << str(m);
@@ -180,7 +180,7 @@ TEST_F(RenderTest, SeeThroughColoursBlendAndInvisibleOnesVanish) {
   FrameData f = scene();
   f.meshes.push_back(box({-3, 0, 10}, {1, 0, 0, 0.5f}));
   f.meshes.push_back(box({3, 0, 10}, {1, 0, 0, 0.0f}));
-  engine::Image image = draw(f);
+  engine::Picture image = draw(f);
   glm::ivec3 half = at(image, pixelOf(f, {-3, 0, 9}));
   EXPECT_TRUE(near(half, {(255 + 26) / 2, 51 / 2, 230 / 2})) << str(half);
   EXPECT_TRUE(near(at(image, pixelOf(f, {3, 0, 9})), kSkyBytes));
@@ -211,7 +211,7 @@ TEST_F(RenderTest, OffScreenObjectsAreSkippedButOnesReachingInAreDrawn) {
   f.meshes.push_back(box({0, 0, 2000}));   // past the far plane
   // At 10 m the view spans x = +-10.26; this box's centre is outside, its right face is not.
   f.meshes.push_back(box({-11, 0, 10}));
-  engine::Image image = draw(f);
+  engine::Picture image = draw(f);
   EXPECT_EQ(renderer_->stats().culled, 3);
   EXPECT_EQ(renderer_->stats().meshInstances, 1);
   // What shows is the box's +x side, turned from the light: ambient only.
@@ -226,7 +226,7 @@ TEST_F(RenderTest, TexturedQuadAndSpriteShowTheImageUpright) {
                                 glm::vec3(1, 0, 0));
   f.meshes.push_back({plane, world, glm::vec4(1), quadrants()});
   f.ui.push_back(UiImage{{800, 200, 400, 400}, glm::vec4(1), quadrants(), 1});
-  engine::Image image = draw(f);
+  engine::Picture image = draw(f);
 
   struct Spot {
     glm::vec2 at;
@@ -254,7 +254,7 @@ TEST_F(RenderTest, UiImageFillShowsOnlyItsLeftPart) {
     SCOPED_TRACE(c.fill);
     FrameData f = scene();
     f.ui.push_back(UiImage{{200, 200, 800, 200}, glm::vec4(1), nullptr, c.fill});
-    engine::Image image = draw(f);
+    engine::Picture image = draw(f);
     for (float x = 210; x < 1000; x += 40) {
       glm::ivec3 got = at(image, canvasPixel({x, 300}));
       glm::ivec3 want = x < c.lastFilledX ? glm::ivec3(255) : kSkyBytes;
@@ -272,7 +272,7 @@ struct Ink {
   float meanX = 0;  // canvas x of the ink's centre
 };
 
-Ink inkOf(const engine::Image& image, const Rect& rect, const CanvasMapping& canvas) {
+Ink inkOf(const engine::Picture& image, const Rect& rect, const CanvasMapping& canvas) {
   Ink ink;
   double sumX = 0;
   for (int y = 0; y < image.height; ++y) {
@@ -338,7 +338,7 @@ TEST_F(RenderTest, TexturesUploadOnceAndGoWithTheirImage) {
   f.ui.push_back(UiImage{{0, 0, 50, 50}, glm::vec4(1), image, 1});
   long before = renderer_->stats().textureUploads;
   draw(f);
-  engine::Image second = draw(f);
+  engine::Picture second = draw(f);
   EXPECT_EQ(renderer_->stats().textureUploads, before + 1);
   EXPECT_EQ(renderer_->stats().textures, 1u);
   EXPECT_TRUE(near(at(second, pixelOf(f, {2, 0, 9.5f})), {0, 200, 0}));
@@ -357,7 +357,7 @@ TEST_F(RenderTest, OversizedAndBrokenImagesWarnAndStillDraw) {
   ASSERT_TRUE(renderer_) << error;
 
   auto big = solid(64, 32, {0, 200, 0, 255});
-  auto broken = std::make_shared<engine::Image>();
+  auto broken = std::make_shared<engine::Picture>();
   broken->width = 100;
   broken->height = 100;
   broken->rgba.resize(10);
@@ -368,7 +368,7 @@ TEST_F(RenderTest, OversizedAndBrokenImagesWarnAndStillDraw) {
       {meshes_.add(MeshDesc::box(glm::vec3(2))), placed({2, 0, 10}), {1, 0, 0, 1}, broken});
 
   engine::log::Capture log;
-  engine::Image image = draw(f);
+  engine::Picture image = draw(f);
   draw(f);
   EXPECT_EQ(log.count("downscaled to 16x8"), 1) << log.dump();
   EXPECT_EQ(log.count("does not match its size 100x100"), 1) << log.dump();
@@ -404,7 +404,7 @@ TEST_F(RenderTest, UnknownMeshIdIsSkippedWithOneWarning) {
   f.meshes.push_back({static_cast<MeshId>(77), placed({0, 0, 10}), {1, 0, 0, 1}, nullptr});
   f.meshes.push_back({MeshId::None, placed({0, 0, 10}), {1, 0, 0, 1}, nullptr});
   engine::log::Capture log;
-  engine::Image image = draw(f);
+  engine::Picture image = draw(f);
   draw(f);
   EXPECT_EQ(log.count("mesh id 77 is not in the mesh library"), 1);
   EXPECT_TRUE(near(at(image, {kWidth / 2, kHeight / 2}), kSkyBytes));
@@ -438,7 +438,7 @@ TEST_F(RenderTest, ResizedWindowDrawsAtItsNewSize) {
   FrameData f = scene();
   f.ui.push_back(
       UiImage{{0, 0, 640, 360}, glm::vec4(1), nullptr, 1});  // canvas bottom-left quarter
-  engine::Image image = draw(f);
+  engine::Picture image = draw(f);
   ASSERT_EQ(image.width, window_->drawableSize().x);
   ASSERT_EQ(image.height, window_->drawableSize().y);
   if (image.width != 320) GTEST_SKIP() << "this video driver keeps its size";
@@ -468,7 +468,7 @@ TEST(RenderMultisample, ReadsBackAResolvedFrame) {
   f.meshes.push_back(
       {meshes.add(MeshDesc::box(glm::vec3(2))), placed({0, 0, 10}), {1, 0, 0, 1}, nullptr});
   renderer->draw(f, meshes);
-  engine::Image image = renderer->readPixels();
+  engine::Picture image = renderer->readPixels();
   ASSERT_TRUE(image.valid());
   EXPECT_TRUE(near(at(image, {160, 90}), {255, 0, 0}));
   EXPECT_TRUE(near(at(image, {2, 2}), kSkyBytes));

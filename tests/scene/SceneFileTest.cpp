@@ -38,7 +38,7 @@ class Rules : public Component {
  public:
   Goal goal;
   Ref<SceneObject> camera;
-  Prefab spark;
+  Template spark;
   static void describe(ClassBuilder& c) {
     c.field("goal", &Rules::goal);
     c.field("camera", &Rules::camera);

@@ -135,7 +135,7 @@ TEST(SoundPool, CustomTemplateStaysForLaterMembers) {
       "tag": "speaker", "components": [ { "type": "AudioSource", "volume": 0.3 } ] } } })",
                                           "speaker.json", errors);
   ASSERT_TRUE(errors.empty());
-  engine::Prefab speaker = engine::prefabFromTemplate(doc, "Speaker");
+  engine::Template speaker = engine::templateOf(doc, "Speaker");
   SoundManager* pool = SoundManager::Instance(rig.world);
 
   pool->PlayAudioClip(speaker, clipOf("a", 0.25));

@@ -6,7 +6,7 @@
 #include <limits>
 #include <memory>
 
-#include "engine/render/Canvas.h"
+#include "engine/render/CanvasMapping.h"
 #include "tests/ui/UiFixture.h"
 
 using namespace uitest;
@@ -59,7 +59,7 @@ TEST_F(UiDraws, FillAmountAndAlphaReachTheDrawList) {
                {std::numeric_limits<float>::quiet_NaN(), 0.0f}};
   ui::Image* bar = image("Bar", canvas, 0.2f);
   bar->color = {0.2f, 0.4f, 0.6f, 0.25f};
-  auto picture = std::make_shared<engine::Image>();
+  auto picture = std::make_shared<engine::Picture>();
   bar->sprite = picture;
   for (const auto& c : cases) {
     bar->fillAmount = c.fill;
@@ -134,9 +134,9 @@ TEST_F(UiDraws, ButtonImagesAreTintedWhilePressedOrGreyed) {
 }
 
 TEST_F(UiDraws, SpriteNamesAreLoadedOnceAndAMissOnlyWarnsOnce) {
-  auto star = std::make_shared<engine::Image>();
+  auto star = std::make_shared<engine::Picture>();
   int loads = 0;
-  ui.setSpriteLoader([&](const std::string& name) -> ImagePtr {
+  ui.setSpriteLoader([&](const std::string& name) -> PicturePtr {
     ++loads;
     return name == "star" ? star : nullptr;
   });

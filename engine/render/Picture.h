@@ -7,7 +7,7 @@
 
 namespace engine {
 
-struct Image {
+struct Picture {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> rgba;  // width * height * 4 bytes
@@ -17,6 +17,6 @@ struct Image {
   }
 };
 
-using ImagePtr = std::shared_ptr<const Image>;
+using PicturePtr = std::shared_ptr<const Picture>;
 
 }  // namespace engine
