@@ -15,6 +15,11 @@ namespace app {
 
 GameHost::GameHost(const Options& options, ContentDirs dirs)
     : options_(options), dirs_(std::move(dirs)) {
+  // Before any scene wakes: components read their ids and addresses when they start.
+  platform::Settings::Sources sources{dirs_.content / "settings.json",
+                                      platform::Settings::userFile(), std::nullopt};
+  if (options_.settings) sources.explicitFile = *options_.settings;
+  settings_ = std::make_unique<platform::ScopedSettings>(platform::Settings::load(sources));
   registerAllClasses();
   std::optional<std::filesystem::path> dataDir;
   if (options_.dataDir) dataDir = *options_.dataDir;
@@ -38,6 +43,7 @@ GameHost::GameHost(const Options& options, ContentDirs dirs)
 }
 
 GameHost::~GameHost() {
+  // The world's components may still read settings while they are destroyed.
   world_.reset();
 }
 

@@ -10,6 +10,7 @@
 #include "engine/core/World.h"
 #include "engine/scene/SceneLibrary.h"
 #include "platform/events/MainQueue.h"
+#include "platform/settings/Settings.h"
 
 namespace app {
 
@@ -29,6 +30,8 @@ class GameHost {
   platform::MainQueue& mainQueue() { return mainQueue_; }
   engine::World& world() { return *world_; }
   const ContentDirs& dirs() const { return dirs_; }
+  // The run's settings, also installed for platform::settings() while the host lives.
+  const platform::Settings& settings() const { return settings_->get(); }
   // A problem the player must be told about on screen (a broken progress file was set aside).
   const std::string& startupProblem() const { return startupProblem_; }
 
@@ -36,6 +39,7 @@ class GameHost {
   Options options_;
   platform::MainQueue mainQueue_;
   ContentDirs dirs_;
+  std::unique_ptr<platform::ScopedSettings> settings_;
   std::unique_ptr<engine::World> world_;
   std::unique_ptr<engine::SceneLibrary> scenes_;
   std::string startupProblem_;

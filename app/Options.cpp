@@ -26,7 +26,7 @@ const char* usageText() {
          "  --seed S                 seed for everything random (default 1)\n"
          "  --screenshot FILE        write the last frame as PNG\n"
          "  --data-dir DIR           where progress is stored\n"
-         "  --settings FILE          settings overriding content/settings.json\n"
+         "  --settings FILE          settings over the defaults and the player's own file\n"
          "  --content DIR            content folder (scenes, settings)\n"
          "  --demo                   a short scripted demo (used without a display)\n"
          "  --help                   this text\n";
