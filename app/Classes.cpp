@@ -7,6 +7,7 @@
 #include "engine/view/Register.h"
 #include "gameplay/Register.h"
 #include "motion/Register.h"
+#include "platform/movie/Register.h"
 #include "progression/Register.h"
 #include "shell/Register.h"
 
@@ -18,6 +19,7 @@ void registerAllClasses() {
   engine::registerAnimClasses();
   engine::registerAudioClasses();
   engine::ui::registerUiClasses();
+  platform::movie::registerMovieClasses();
   registerShellClasses();
   registerGameplayClasses();
   registerMotionClasses();

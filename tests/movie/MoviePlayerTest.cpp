@@ -1,0 +1,153 @@
+// The player against real WebM files: the frame for a game time, forward-only time, a small
+// buffer, and every kind of damaged file ending as a failure the caller can see.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/log/Log.h"
+#include "platform/movie/MoviePlayer.h"
+#include "tests/movie/TestMovies.h"
+#include "tests/support/TempDir.h"
+
+using platform::movie::MoviePlayer;
+using platform::movie::PlayerOptions;
+
+namespace {
+
+class MoviePlayerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    engine::log::setConsole(engine::log::Console::Off);
+    dir_ = new testing_support::TempDir;
+    std::string error;
+    ready_ = movietest::makeGreyMovie(movie(), {}, &error);
+    if (!ready_) ADD_FAILURE() << error;
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  void SetUp() override {
+    if (!ready_) GTEST_SKIP() << "no test movie";
+  }
+  static std::filesystem::path movie() { return dir_->path() / "grey.webm"; }
+  static std::filesystem::path file(const char* name) { return dir_->path() / name; }
+  // Generous: these tests check which frame shows, not how fast a loaded machine decodes.
+  static PlayerOptions patient() {
+    PlayerOptions o;
+    o.maxWaitSeconds = 10;
+    return o;
+  }
+
+  static inline testing_support::TempDir* dir_ = nullptr;
+  static inline bool ready_ = false;
+};
+
+TEST_F(MoviePlayerTest, ShowsTheFrameDueAtEachGameTimeAndUploadsOnlyChanges) {
+  MoviePlayer player(movie(), patient());
+  struct Case {
+    double time;
+    int frame;
+    bool changed;
+  };
+  // Ten frames at 10 per second; asking past a frame skips it, asking again changes nothing.
+  const Case cases[] = {{0.0, 0, true},  {0.05, 0, false}, {0.1, 1, true},   {0.12, 1, false},
+                        {0.35, 3, true}, {0.71, 7, true},  {0.999, 9, true}, {5.0, 9, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.time);
+    const auto shown = player.frameAt(c.time);
+    EXPECT_EQ(movietest::frameShown(shown.picture), c.frame);
+    EXPECT_EQ(shown.changed, c.changed);
+  }
+  EXPECT_EQ(player.state(), MoviePlayer::State::Ended);
+  EXPECT_NEAR(player.length(), 1.0, 1e-6);
+  EXPECT_EQ(player.width(), 64);
+  EXPECT_EQ(player.height(), 48);
+}
+
+TEST_F(MoviePlayerTest, PlaysOnlyForwardAndEndsAfterTheLastFrameHadItsTime) {
+  MoviePlayer player(movie(), patient());
+  EXPECT_EQ(movietest::frameShown(player.frameAt(0.5).picture), 5);
+  const auto back = player.frameAt(0.2);
+  EXPECT_EQ(movietest::frameShown(back.picture), 5);
+  EXPECT_FALSE(back.changed);
+  player.frameAt(0.95);
+  EXPECT_EQ(player.state(), MoviePlayer::State::Playing);  // the last frame is still on its time
+  player.frameAt(1.0);
+  EXPECT_EQ(player.state(), MoviePlayer::State::Ended);
+  EXPECT_EQ(movietest::frameShown(player.frameAt(2.0).picture), 9);  // and stays up
+}
+
+TEST_F(MoviePlayerTest, DecodesOnlyAFewFramesAheadOfTheOneShown) {
+  PlayerOptions options = patient();
+  options.bufferFrames = 2;
+  MoviePlayer player(movie(), options);
+  player.frameAt(0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_LE(player.buffered(), 2u);
+  EXPECT_EQ(movietest::frameShown(player.frameAt(0.6).picture), 6);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_LE(player.buffered(), 2u);
+}
+
+TEST_F(MoviePlayerTest, LargePicturesAreScaledDownToTheLimit) {
+  PlayerOptions options = patient();
+  options.limits = {32, 32};
+  MoviePlayer player(movie(), options);
+  const auto shown = player.frameAt(0);
+  ASSERT_TRUE(shown.picture);
+  EXPECT_EQ(shown.picture->width, 32);
+  EXPECT_EQ(shown.picture->height, 24);
+  EXPECT_EQ(movietest::frameShown(shown.picture), 0);
+}
+
+TEST_F(MoviePlayerTest, DamagedFilesFailAndShowNothing) {
+  const auto size = std::filesystem::file_size(movie());
+  movietest::cutCopy(movie(), file("cut-in-header.webm"), 200);
+  // The header and the start of the first block: it opens, holds no frame, and the demuxer
+  // calls that a normal end.
+  movietest::cutCopy(movie(), file("header-only.webm"), movietest::firstClusterAt(movie()) + 12);
+  movietest::cutCopy(movie(), file("half.webm"), size / 2);
+  movietest::writeBytes(file("empty.webm"), "");
+  movietest::writeBytes(file("garbage.webm"), std::string(4096, '\x5a'));
+  struct Case {
+    const char* name;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"missing.webm", "no such movie file"}, {"empty.webm", "cannot be opened"},
+      {"garbage.webm", "cannot be opened"},   {"cut-in-header.webm", "cannot be opened"},
+      {"header-only.webm", "no frame"},       {"half.webm", "cut short"}};
+  for (const auto& [name, why] : cases) {
+    SCOPED_TRACE(name);
+    MoviePlayer player(file(name), patient());
+    MoviePlayer::Shown last;
+    for (double t = 0; t <= 2.0; t += 0.05) last = player.frameAt(t);
+    EXPECT_EQ(player.state(), MoviePlayer::State::Failed);
+    EXPECT_NE(player.error().find(why), std::string::npos) << player.error();
+    EXPECT_FALSE(last.picture);
+  }
+}
+
+TEST_F(MoviePlayerTest, ACutFileShowsWhatItHasBeforeItFails) {
+  movietest::cutCopy(movie(), file("most.webm"), std::filesystem::file_size(movie()) * 7 / 10);
+  MoviePlayer player(file("most.webm"), patient());
+  EXPECT_EQ(movietest::frameShown(player.frameAt(0.1).picture), 1);
+  EXPECT_NE(player.state(), MoviePlayer::State::Failed);
+  const auto end = player.frameAt(2.0);
+  EXPECT_TRUE(player.failed());
+  EXPECT_NE(player.error().find("cut short"), std::string::npos) << player.error();
+  EXPECT_TRUE(end.changed);  // the caller learns to clear its picture
+}
+
+TEST_F(MoviePlayerTest, LeavingWhileDecodingStopsTheWorker) {
+  for (int i = 0; i < 5; ++i) {
+    PlayerOptions options;
+    options.bufferFrames = 1;
+    MoviePlayer player(movie(), options);  // destroyed with the worker waiting or decoding
+  }
+  SUCCEED();
+}
+
+}  // namespace

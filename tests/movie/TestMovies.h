@@ -1,0 +1,36 @@
+// Small movies made for the tests with the ffmpeg command line: frame i is one flat grey whose
+// level says i, so a test can tell which frame is on screen. Broken copies are cut from them.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "engine/render/Picture.h"
+
+namespace movietest {
+
+// Grey level of frame i.
+inline int levelOf(int frame) {
+  return 20 + frame * 20;
+}
+
+struct MovieSpec {
+  int frames = 10;
+  int fps = 10;
+  int width = 64;
+  int height = 48;
+};
+
+// Writes the movie (VP9 in WebM) to `out`; false with ffmpeg's output in `error`.
+bool makeGreyMovie(const std::filesystem::path& out, const MovieSpec& spec, std::string* error);
+// Copies the first `bytes` of `from` to `to`.
+void cutCopy(const std::filesystem::path& from, const std::filesystem::path& to, std::size_t bytes);
+// Where the first block of frames starts in a WebM file: everything before it is the header.
+std::size_t firstClusterAt(const std::filesystem::path& webm);
+void writeBytes(const std::filesystem::path& to, const std::string& bytes);
+
+// Which frame a picture shows (nearest grey level), or -1 for none.
+int frameShown(const engine::PicturePtr& picture);
+
+}  // namespace movietest
