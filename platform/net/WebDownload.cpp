@@ -8,8 +8,11 @@
 #include <atomic>
 #include <cctype>
 #include <exception>
+#include <iterator>
 #include <stdexcept>
 #include <unordered_map>
+
+#include "platform/events/MainQueue.h"
 
 namespace platform {
 namespace {
@@ -21,6 +24,11 @@ struct EasyCleanup {
   void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
 using EasyPtr = std::unique_ptr<CURL, EasyCleanup>;
+
+struct HeaderListFree {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, HeaderListFree>;
 
 bool isWebAddress(std::string_view url) {
   std::size_t end = url.find("://");
@@ -55,6 +63,7 @@ struct WebDownloader::Transfer {
   std::weak_ptr<WebRequest> request;
   WorkerStep step;
   EasyPtr easy;
+  HeaderList headers;
   BodySink sink;
   char errorText[CURL_ERROR_SIZE] = {};
 };
@@ -74,7 +83,8 @@ struct WebDownloader::Worker {
   }
 };
 
-WebDownloader::WebDownloader(DownloadLimits limits) : limits_(limits) {
+WebDownloader::WebDownloader(DownloadLimits limits, MainQueue* results)
+    : limits_(std::move(limits)), results_(results) {
   if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
     throw std::runtime_error("web downloads: curl_global_init failed");
   worker_ = std::make_unique<Worker>();
@@ -90,10 +100,17 @@ WebDownloader::~WebDownloader() {
 }
 
 WebRequestPtr WebDownloader::get(std::string url, WebRequest::Callback onDone, WorkerStep step) {
-  auto request = std::make_shared<WebRequest>(WebRequest::Key{}, url, std::move(onDone));
+  WebCall call;
+  call.url = std::move(url);
+  return send(std::move(call), std::move(onDone), std::move(step));
+}
+
+WebRequestPtr WebDownloader::send(WebCall call, WebRequest::Callback onDone, WorkerStep step) {
+  auto request = std::make_shared<WebRequest>(WebRequest::Key{}, call.url, std::move(onDone));
+  const auto notBefore = std::chrono::steady_clock::now() + call.startAfter;
   {
     std::lock_guard lock(mutex_);
-    queued_.push_back({request, std::move(url), std::move(step)});
+    queued_.push_back({request, std::move(call), std::move(step), notBefore});
   }
   curl_multi_wakeup(worker_->multi);
   return request;
@@ -105,19 +122,21 @@ void WebDownloader::pump() {
     std::lock_guard lock(mutex_);
     outcomes.swap(ready_);
   }
-  for (Outcome& outcome : outcomes) {
-    WebRequestPtr request = outcome.request.lock();
-    if (!request) continue;
-    request->done_ = true;
-    request->ok_ = outcome.ok;
-    request->status_ = outcome.status;
-    request->body_ = std::move(outcome.body);
-    request->error_ = std::move(outcome.error);
-    // Moved out so it runs once and its captures are released with it.
-    WebRequest::Callback callback = std::move(request->onDone_);
-    request->onDone_ = nullptr;
-    if (callback) callback(*request);
-  }
+  for (Outcome& outcome : outcomes) complete(outcome);
+}
+
+void WebDownloader::complete(Outcome& outcome) {
+  WebRequestPtr request = outcome.request.lock();
+  if (!request) return;
+  request->done_ = true;
+  request->ok_ = outcome.ok;
+  request->status_ = outcome.status;
+  request->body_ = std::move(outcome.body);
+  request->error_ = std::move(outcome.error);
+  // Moved out so it runs once and its captures are released with it.
+  WebRequest::Callback callback = std::move(request->onDone_);
+  request->onDone_ = nullptr;
+  if (callback) callback(*request);
 }
 
 bool WebDownloader::hasResults() const {
@@ -126,12 +145,19 @@ bool WebDownloader::hasResults() const {
 }
 
 void WebDownloader::finished(Outcome outcome) {
+  if (results_ != nullptr) {
+    // The task holds only the request's weak reference, so it is safe to run after this
+    // downloader is gone: a dropped request simply completes nothing.
+    results_->post([outcome = std::move(outcome)]() mutable { complete(outcome); });
+    return;
+  }
   std::lock_guard lock(mutex_);
   ready_.push_back(std::move(outcome));
 }
 
 void WebDownloader::start(Job job) {
-  if (!isWebAddress(job.url)) {
+  const WebCall& call = job.call;
+  if (!isWebAddress(call.url)) {
     finished({job.request, false, 0, {}, "only http and https addresses are allowed"});
     return;
   }
@@ -146,8 +172,19 @@ void WebDownloader::start(Job job) {
     return;
   }
 
+  for (const std::string& header : call.headers) {
+    curl_slist* grown = curl_slist_append(transfer->headers.get(), header.c_str());
+    if (grown == nullptr) {
+      finished({job.request, false, 0, {}, "could not set up the transfer (out of memory)"});
+      return;
+    }
+    transfer->headers.release();
+    transfer->headers.reset(grown);
+  }
+  const bool post = call.method == "POST";
+  const auto total = call.totalTimeout.value_or(limits_.totalTimeout);
   const CURLcode codes[] = {
-      curl_easy_setopt(easy, CURLOPT_URL, job.url.c_str()),
+      curl_easy_setopt(easy, CURLOPT_URL, call.url.c_str()),
       curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L),
       curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https"),
       curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"),
@@ -155,7 +192,7 @@ void WebDownloader::start(Job job) {
       curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(limits_.maxRedirects)),
       curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                        static_cast<long>(limits_.connectTimeout.count())),
-      curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(limits_.totalTimeout.count())),
+      curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(total.count())),
       curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.maxBytes)),
       curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody),
       curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer->sink),
@@ -163,6 +200,12 @@ void WebDownloader::start(Job job) {
       curl_easy_setopt(easy, CURLOPT_USERAGENT, "Fletch/0.1"),
       // A lookup stuck in the resolver must not hold up cancelling or shutting down.
       curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L),
+      curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers.get()),
+      call.caFile.empty() ? CURLE_OK : curl_easy_setopt(easy, CURLOPT_CAINFO, call.caFile.c_str()),
+      post ? curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                              static_cast<curl_off_t>(call.body.size()))
+           : CURLE_OK,
+      post ? curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, call.body.c_str()) : CURLE_OK,
   };
   for (CURLcode code : codes) {
     if (code != CURLE_OK) {
@@ -221,7 +264,12 @@ void WebDownloader::run() {
     std::vector<Job> jobs;
     {
       std::lock_guard lock(mutex_);
-      jobs.swap(queued_);
+      const auto now = std::chrono::steady_clock::now();
+      // Calls held back for later stay queued; the idle wake-up below brings the worker round.
+      auto later = std::stable_partition(queued_.begin(), queued_.end(),
+                                         [&](const Job& job) { return job.notBefore > now; });
+      std::move(later, queued_.end(), std::back_inserter(jobs));
+      queued_.erase(later, queued_.end());
     }
     for (Job& job : jobs) {
       if (!job.request.expired()) start(std::move(job));

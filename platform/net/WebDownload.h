@@ -1,5 +1,5 @@
-// Asynchronous HTTP(S) GET on a worker thread, with results handed back on the main thread.
-// The main loop calls pump() once per frame; callers poll their request or get a callback.
+// Asynchronous HTTP(S) calls on a worker thread, with results handed back on the main thread:
+// through the frame loop's MainQueue when one is given, else through pump() once per frame.
 #pragma once
 
 #include <chrono>
@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -15,11 +16,29 @@
 
 namespace platform {
 
+class MainQueue;
+
 struct DownloadLimits {
   std::chrono::milliseconds connectTimeout{10'000};
   std::chrono::milliseconds totalTimeout{30'000};
   std::size_t maxBytes = 8 * 1024 * 1024;
   int maxRedirects = 3;
+};
+
+// One call beyond a plain GET: the JSON services post bodies, send a session header, and
+// long-polls wait longer than a download may.
+struct WebCall {
+  std::string url;
+  std::string method = "GET";        // "GET" or "POST"
+  std::string body;                  // sent with POST
+  std::vector<std::string> headers;  // "Name: value"; never logged
+  // Replaces the total timeout of the limits for this call (a long-poll outlasts a download).
+  std::optional<std::chrono::milliseconds> totalTimeout;
+  // Held back this long before it starts, so a caller can retry without busy-looping.
+  std::chrono::milliseconds startAfter{0};
+  // Extra trust for a private deployment or a test CA; empty trusts the system store only.
+  // Peer and host checks stay on either way.
+  std::string caFile;
 };
 
 class WebDownloader;
@@ -65,14 +84,17 @@ class WebDownloader {
   // stays off the frame loop. Returns an error text to fail the request, or an empty string.
   using WorkerStep = std::function<std::string(const std::string& body)>;
 
-  explicit WebDownloader(DownloadLimits limits = {});
-  // Cancels whatever is in flight and joins the worker; pending callbacks never run.
+  // With a queue, finished requests complete through it and pump() has nothing to do.
+  explicit WebDownloader(DownloadLimits limits = {}, MainQueue* results = nullptr);
+  // Cancels whatever is in flight and joins the worker; pending callbacks of requests already
+  // dropped never run.
   ~WebDownloader();
   WebDownloader(const WebDownloader&) = delete;
   WebDownloader& operator=(const WebDownloader&) = delete;
 
   // Starts a GET. Only http:// and https:// addresses are fetched, redirects included.
   WebRequestPtr get(std::string url, WebRequest::Callback onDone = {}, WorkerStep step = {});
+  WebRequestPtr send(WebCall call, WebRequest::Callback onDone = {}, WorkerStep step = {});
 
   // Main thread, once per frame: completes finished requests and runs their callbacks.
   void pump();
@@ -84,8 +106,9 @@ class WebDownloader {
  private:
   struct Job {
     std::weak_ptr<WebRequest> request;
-    std::string url;
+    WebCall call;
     WorkerStep step;
+    std::chrono::steady_clock::time_point notBefore;
   };
   struct Outcome {
     std::weak_ptr<WebRequest> request;
@@ -101,8 +124,10 @@ class WebDownloader {
   void start(Job job);
   Outcome conclude(Transfer& transfer, int curlCode);
   void finished(Outcome outcome);
+  static void complete(Outcome& outcome);
 
   DownloadLimits limits_;
+  MainQueue* results_ = nullptr;
   mutable std::mutex mutex_;
   std::vector<Job> queued_;
   std::vector<Outcome> ready_;

@@ -1,0 +1,56 @@
+// Depth is checked by a scan before parsing, because the parser itself recurses once per level.
+#include "platform/net/JsonAnswer.h"
+
+namespace platform {
+namespace {
+
+bool nestingWithin(std::string_view text, int maxDepth) {
+  int depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > maxDepth) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<nlohmann::json> parseJsonAnswer(std::string_view text, std::string& error,
+                                              int maxDepth) {
+  if (!nestingWithin(text, maxDepth)) {
+    error = "nested deeper than " + std::to_string(maxDepth) + " levels";
+    return std::nullopt;
+  }
+  nlohmann::json value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (value.is_discarded()) {
+    error = text.empty() ? "empty answer" : "not valid JSON";
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<std::string> textMember(const nlohmann::json& object, const char* key) {
+  if (!object.is_object()) return std::nullopt;
+  auto it = object.find(key);
+  if (it == object.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+}  // namespace platform
