@@ -1,0 +1,136 @@
+// What the renderer's passes share: the GPU-side records and the renderer's state, whose
+// setup and drawing are split by pass across Renderer, Shaders, ScenePass, TextAtlases, UiPass
+// and Readback (.cpp). Only those files include it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include <GLES3/gl3.h>
+#include <glm/glm.hpp>
+
+#include "engine/render/FrameData.h"
+#include "engine/render/MeshDesc.h"
+#include "engine/render/MeshLibrary.h"
+#include "platform/render/Font.h"
+#include "platform/render/GlObjects.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/TextureCache.h"
+
+namespace platform::rendering {
+
+struct Instance {
+  float model[16];
+  float normal[9];
+  float color[4];
+};
+static_assert(sizeof(Instance) == 29 * sizeof(float));
+
+struct UiVertex {
+  float x, y, u, v;
+  std::uint8_t r, g, b, a;
+};
+static_assert(sizeof(UiVertex) == 20);
+
+struct GpuMesh {
+  engine::render::MeshDesc desc;
+  glm::vec3 centre{0.0f};  // bounding sphere in mesh space, for view culling
+  float radius = 0.0f;
+  gl::Name vao, vbo, ibo;
+  GLsizei indexCount = 0;
+  bool closed = true;
+  bool ready = false;
+  bool failed = false;
+  std::uint64_t checkedFrame = 0;
+};
+
+struct DrawItem {
+  std::uint64_t key;
+  float depth;
+  const engine::render::MeshDraw* draw;
+  GpuMesh* mesh;
+  GLuint texture;
+  bool mirrored;
+};
+
+struct AtlasEntry {
+  bool bold = false;
+  int size = 0;
+  std::optional<text::GlyphAtlas> atlas;  // empty when baking failed (warned once)
+  gl::Name texture;
+  std::uint64_t lastUsed = 0;
+};
+
+struct UiBatch {
+  GLuint texture;
+  bool coverage;
+  int firstQuad;
+  int quads;
+};
+
+}  // namespace platform::rendering
+
+namespace platform {
+
+struct Renderer::State {
+  using GpuMesh = rendering::GpuMesh;
+  using DrawItem = rendering::DrawItem;
+  using AtlasEntry = rendering::AtlasEntry;
+  using UiBatch = rendering::UiBatch;
+  using Instance = rendering::Instance;
+  using UiVertex = rendering::UiVertex;
+
+  Window* window = nullptr;  // not owned; outlives the renderer
+  RendererOptions options;
+  int maxTextureSize = 2048;
+
+  gl::Name meshProgram;
+  GLint uViewProjection = -1, uTexture = -1, uToLight = -1, uLightColor = -1, uAmbient = -1,
+        uCameraPosition = -1, uFogColor = -1, uFog = -1;
+  gl::Name uiProgram;
+  GLint uViewport = -1, uUiTexture = -1, uCoverage = -1;
+
+  gl::Name whiteTexture;
+  gl::Name instanceBuffer;
+  gl::Name uiVao, uiVbo, uiIbo;
+
+  std::vector<GpuMesh> meshes;  // by MeshId - 1
+  std::unordered_set<std::uint32_t> warnedMeshes;
+  std::unique_ptr<gl::TextureCache> textures;
+
+  std::unique_ptr<text::Font> regular, bold;
+  std::vector<AtlasEntry> atlases;
+
+  std::vector<DrawItem> items;
+  std::vector<Instance> instances;
+  std::vector<UiVertex> uiVertices;
+  std::vector<UiBatch> uiBatches;
+
+  std::uint64_t frame = 0;
+  bool warnedGlError = false;
+  RenderStats stats;
+
+  // Setup, one step per pass; init runs them all and fails when GL does.
+  bool init(std::string* error);
+  bool makePrograms(std::string* error);  // Shaders.cpp
+  void makeUiBuffers();                   // UiPass.cpp
+  void loadFonts();                       // TextAtlases.cpp
+
+  // The scene pass (ScenePass.cpp).
+  GpuMesh* meshFor(engine::render::MeshId id, const engine::render::MeshLibrary& library);
+  void upload(GpuMesh& mesh, const engine::render::MeshDesc& desc);
+  void drawScene(const engine::render::FrameData& frame, const engine::render::MeshLibrary& library,
+                 glm::ivec2 size);
+  // The UI pass (UiPass.cpp) and the text atlases it draws from (TextAtlases.cpp).
+  void drawUi(const engine::render::FrameData& frame, glm::ivec2 size);
+  void addQuad(glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uvMax, glm::vec4 color,
+               GLuint texture, bool coverage, glm::ivec2 size);
+  void flushUi(glm::ivec2 size);
+  const AtlasEntry* atlasFor(bool wantBold, int pixels);
+};
+
+}  // namespace platform

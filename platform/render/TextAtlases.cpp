@@ -1,0 +1,73 @@
+// Fonts and their glyph atlases: the regular and bold faces, and one atlas texture per face
+// and pixel size in use, the least recently used dropped when there are too many.
+#include <algorithm>
+
+#include "engine/log/Log.h"
+#include "platform/render/RendererState.h"
+
+namespace platform {
+
+using namespace rendering;
+
+namespace {
+
+constexpr int kMaxAtlases = 12;
+constexpr int kMinBakedText = 6;
+constexpr int kMaxBakedText = 128;
+
+}  // namespace
+
+void Renderer::State::loadFonts() {
+  // Text is optional: a missing font costs the words, not the game.
+  std::string fontError;
+  regular = text::Font::load(options.fontPath, &fontError);
+  if (!regular) engine::log::error("text: " + fontError);
+  std::string boldError;
+  bold = text::Font::load(options.boldFontPath, &boldError);
+  if (!bold && regular)
+    engine::log::warning("text: " + boldError + "; bold text uses the regular face");
+  if (!regular && !bold) engine::log::error("text: no font could be loaded, so text is not drawn");
+}
+
+const AtlasEntry* Renderer::State::atlasFor(bool wantBold, int pixels) {
+  const text::Font* font = wantBold && bold ? bold.get() : regular ? regular.get() : bold.get();
+  if (!font) return nullptr;
+  bool isBold = font == bold.get();
+  int size = std::clamp(pixels, kMinBakedText, kMaxBakedText);
+  for (auto& a : atlases) {
+    if (a.bold == isBold && a.size == size) {
+      a.lastUsed = frame;
+      return a.atlas ? &a : nullptr;
+    }
+  }
+  if (int(atlases.size()) >= kMaxAtlases) {
+    auto oldest =
+        std::min_element(atlases.begin(), atlases.end(),
+                         [](const auto& a, const auto& b) { return a.lastUsed < b.lastUsed; });
+    atlases.erase(oldest);
+  }
+  AtlasEntry entry;
+  entry.bold = isBold;
+  entry.size = size;
+  entry.lastUsed = frame;
+  std::string why;
+  entry.atlas = text::GlyphAtlas::bake(*font, size, &why);
+  if (!entry.atlas) {
+    engine::log::warning("text: " + why);
+  } else {
+    entry.texture = gl::makeTexture();
+    glBindTexture(GL_TEXTURE_2D, entry.texture.get());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, entry.atlas->width, entry.atlas->height, 0, GL_RED,
+                 GL_UNSIGNED_BYTE, entry.atlas->coverage.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    entry.atlas->coverage = {};  // the GPU copy is the one used
+  }
+  atlases.push_back(std::move(entry));
+  return atlases.back().atlas ? &atlases.back() : nullptr;
+}
+
+}  // namespace platform

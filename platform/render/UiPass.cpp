@@ -1,0 +1,141 @@
+// The UI pass: images and text in draw order over the 3D view, as quads batched by texture
+// and drawn from one vertex buffer with a fixed quad index buffer.
+#include <algorithm>
+#include <cmath>
+#include <variant>
+
+#include "engine/render/CanvasMapping.h"
+#include "platform/render/RendererState.h"
+
+namespace platform {
+
+using namespace engine::render;
+using namespace rendering;
+
+namespace {
+
+// 16-bit indices into one batch buffer; longer UI lists are drawn in several flushes.
+constexpr int kMaxUiQuads = 16383;
+
+std::uint8_t toByte(float v) {
+  return std::isfinite(v) ? std::uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)) : 0;
+}
+
+}  // namespace
+
+void Renderer::State::makeUiBuffers() {
+  uiVao = gl::makeVertexArray();
+  uiVbo = gl::makeBuffer();
+  uiIbo = gl::makeBuffer();
+  glBindVertexArray(uiVao.get());
+  glBindBuffer(GL_ARRAY_BUFFER, uiVbo.get());
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                        reinterpret_cast<const void*>(offsetof(UiVertex, u)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex),
+                        reinterpret_cast<const void*>(offsetof(UiVertex, r)));
+  std::vector<std::uint16_t> quadIndices;
+  quadIndices.reserve(std::size_t(kMaxUiQuads) * 6);
+  for (int q = 0; q < kMaxUiQuads; ++q) {
+    auto b = std::uint16_t(q * 4);
+    quadIndices.insert(quadIndices.end(), {b, std::uint16_t(b + 1), std::uint16_t(b + 2), b,
+                                           std::uint16_t(b + 2), std::uint16_t(b + 3)});
+  }
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo.get());
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(quadIndices.size() * 2), quadIndices.data(),
+               GL_STATIC_DRAW);
+  glBindVertexArray(0);
+}
+
+void Renderer::State::addQuad(glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uvMax,
+                              glm::vec4 color, GLuint texture, bool coverage, glm::ivec2 size) {
+  if (int(uiVertices.size() / 4) >= kMaxUiQuads) flushUi(size);
+  int quad = int(uiVertices.size() / 4);
+  if (uiBatches.empty() || uiBatches.back().texture != texture ||
+      uiBatches.back().coverage != coverage) {
+    uiBatches.push_back({texture, coverage, quad, 0});
+  }
+  ++uiBatches.back().quads;
+  std::uint8_t r = toByte(color.r), g = toByte(color.g), b = toByte(color.b), a = toByte(color.a);
+  // Counter-clockwise from the bottom-left; uv v=0 is the top of the image.
+  uiVertices.push_back({min.x, min.y, uvMin.x, uvMax.y, r, g, b, a});
+  uiVertices.push_back({max.x, min.y, uvMax.x, uvMax.y, r, g, b, a});
+  uiVertices.push_back({max.x, max.y, uvMax.x, uvMin.y, r, g, b, a});
+  uiVertices.push_back({min.x, max.y, uvMin.x, uvMin.y, r, g, b, a});
+  ++stats.uiQuads;
+}
+
+void Renderer::State::flushUi(glm::ivec2 size) {
+  (void)size;
+  if (uiBatches.empty()) return;
+  glBindVertexArray(uiVao.get());
+  glBindBuffer(GL_ARRAY_BUFFER, uiVbo.get());
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(uiVertices.size() * sizeof(UiVertex)), uiVertices.data(),
+               GL_STREAM_DRAW);
+  for (const UiBatch& b : uiBatches) {
+    glBindTexture(GL_TEXTURE_2D, b.texture);
+    glUniform1i(uCoverage, b.coverage ? 1 : 0);
+    glDrawElements(GL_TRIANGLES, b.quads * 6, GL_UNSIGNED_SHORT,
+                   reinterpret_cast<const void*>(std::size_t(b.firstQuad) * 6 * 2));
+    ++stats.drawCalls;
+  }
+  uiVertices.clear();
+  uiBatches.clear();
+}
+
+void Renderer::State::drawUi(const FrameData& frame, glm::ivec2 size) {
+  if (frame.ui.empty()) return;
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(uiProgram.get());
+  glUniform2f(uViewport, float(size.x), float(size.y));
+  glUniform1i(uUiTexture, 0);
+  glActiveTexture(GL_TEXTURE0);
+
+  const CanvasMapping canvas = CanvasMapping::forViewport(glm::vec2(size));
+  auto valid = [](const Rect& r) {
+    return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) &&
+           std::isfinite(r.height) && r.width >= 0.0f && r.height >= 0.0f;
+  };
+  uiVertices.clear();
+  uiBatches.clear();
+  for (const UiDraw& item : frame.ui) {
+    if (const auto* image = std::get_if<UiImage>(&item)) {
+      if (!valid(image->rect) || !(image->color.a > 0.0f)) continue;
+      float fill = std::isfinite(image->fill) ? std::clamp(image->fill, 0.0f, 1.0f) : 0.0f;
+      if (fill <= 0.0f || image->rect.width <= 0.0f || image->rect.height <= 0.0f) continue;
+      const gl::Texture* texture = textures->get(image->sprite);
+      glm::vec2 min = canvas.toPixels({image->rect.x, image->rect.y});
+      glm::vec2 max = canvas.toPixels(
+          {image->rect.x + image->rect.width * fill, image->rect.y + image->rect.height});
+      addQuad(min, max, {0, 0}, {fill, 1}, image->color, texture ? texture->id : whiteTexture.get(),
+              false, size);
+    } else if (const auto* label = std::get_if<UiText>(&item)) {
+      if (label->text.empty() || !valid(label->rect) || !(label->color.a > 0.0f)) continue;
+      float pixels = label->fontSize * canvas.scale;
+      if (!std::isfinite(pixels) || pixels < 1.0f) continue;
+      const AtlasEntry* atlas = atlasFor(label->bold, int(std::lround(pixels)));
+      if (!atlas) continue;
+      const text::Font& font = atlas->bold ? *bold : *regular;
+      glm::vec2 min = canvas.toPixels({label->rect.x, label->rect.y});
+      Rect pixelRect{min.x, min.y, label->rect.width * canvas.scale,
+                     label->rect.height * canvas.scale};
+      text::TextLayout layout =
+          text::layoutText(font, *atlas->atlas, label->text, pixels, pixelRect, label->align,
+                           label->valign, label->wrap);
+      for (const auto& q : layout.quads) {
+        addQuad(q.min, q.max, q.uvMin, q.uvMax, label->color, atlas->texture.get(), true, size);
+      }
+    }
+  }
+  flushUi(size);
+  glBindVertexArray(0);
+  glDisable(GL_BLEND);
+}
+
+}  // namespace platform
