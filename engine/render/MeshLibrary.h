@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/render/MeshDesc.h"
+#include "engine/render/MeshGeometry.h"
 
 namespace engine::render {
 

@@ -15,6 +15,7 @@
 
 #include "engine/render/FrameData.h"
 #include "engine/render/MeshDesc.h"
+#include "engine/render/MeshGeometry.h"
 #include "engine/render/MeshLibrary.h"
 #include "platform/render/Font.h"
 #include "platform/render/GlObjects.h"

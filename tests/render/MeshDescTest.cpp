@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/render/MeshDesc.h"
+#include "engine/render/MeshGeometry.h"
 #include "engine/render/MeshLibrary.h"
 
 using namespace engine::render;
