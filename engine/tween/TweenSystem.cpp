@@ -50,23 +50,6 @@ glm::vec3 eulerFacing(const glm::vec3& dir) {
 
 // ---------- creation ----------
 
-// A slot from the free list (or a new one), reset and live; its generation moves on when freed.
-TweenSystem::Slot& TweenSystem::freshSlot(std::uint32_t& index) {
-  if (!free_.empty()) {
-    index = free_.back();
-    free_.pop_back();
-  } else {
-    index = static_cast<std::uint32_t>(slots_.size());
-    slots_.emplace_back();
-  }
-  Slot& s = slots_[index];
-  const std::uint32_t generation = s.generation;
-  s = Slot{};
-  s.generation = generation;
-  s.live = true;
-  return s;
-}
-
 Tween TweenSystem::create(SceneObject* target, Property property, Axes axes, const glm::vec3& to,
                           float duration) {
   if (!target) {
@@ -77,9 +60,8 @@ Tween TweenSystem::create(SceneObject* target, Property property, Axes axes, con
     log::warning("tween on \"" + target->path() + "\": negative duration, using 0");
     duration = 0.0f;
   }
-  std::uint32_t index = 0;
-  Slot& s = freshSlot(index);
-  const std::uint32_t generation = s.generation;
+  const auto key = slots_.acquire();
+  Slot& s = slots_[key.index];
   s.target = target;
   s.hasTarget = true;
   s.property = property;
@@ -88,7 +70,7 @@ Tween TweenSystem::create(SceneObject* target, Property property, Axes axes, con
   s.duration = duration;
   s.ease = outExpo;
   s.bornInPass = inPass_ ? pass_ : 0;
-  return Tween(Ref<TweenSystem>(this), index, generation);
+  return Tween(Ref<TweenSystem>(this), key.index, key.generation);
 }
 
 Tween TweenSystem::createValue(SceneObject* target, float from, float to, float duration) {
@@ -96,9 +78,8 @@ Tween TweenSystem::createValue(SceneObject* target, float from, float to, float 
     log::warning("value tween: negative duration, using 0");
     duration = 0.0f;
   }
-  std::uint32_t index = 0;
-  Slot& s = freshSlot(index);
-  const std::uint32_t generation = s.generation;
+  const auto key = slots_.acquire();
+  Slot& s = slots_[key.index];
   s.target = target;
   s.hasTarget = target != nullptr;
   s.property = Property::Value;
@@ -110,21 +91,11 @@ Tween TweenSystem::createValue(SceneObject* target, float from, float to, float 
   s.ease = outExpo;
   s.started = true;
   s.bornInPass = inPass_ ? pass_ : 0;
-  return Tween(Ref<TweenSystem>(this), index, generation);
-}
-
-void TweenSystem::release(std::uint32_t index) {
-  Slot& s = slots_[index];
-  s.live = false;
-  s.target.reset();
-  ++s.generation;
-  free_.push_back(index);
+  return Tween(Ref<TweenSystem>(this), key.index, key.generation);
 }
 
 TweenSystem::Slot* TweenSystem::find(const Tween& t) {
-  if (t.system_.get() != this || t.index_ >= slots_.size()) return nullptr;
-  Slot& s = slots_[t.index_];
-  return s.live && s.generation == t.generation_ ? &s : nullptr;
+  return t.system_.get() == this ? slots_.find(t.index_, t.generation_) : nullptr;
 }
 
 const TweenSystem::Slot* TweenSystem::find(const Tween& t) const {
@@ -257,7 +228,7 @@ void TweenSystem::setOnComplete(const Tween& t, std::string method) {
 }
 
 void TweenSystem::stop(const Tween& t) {
-  if (find(t)) release(t.index_);
+  if (find(t)) slots_.release(t.index_);
 }
 
 void TweenSystem::setPaused(const Tween& t, bool paused) {
@@ -278,24 +249,25 @@ float TweenSystem::value(const Tween& t) const {
 
 void TweenSystem::stopAll(const SceneObject& target) {
   for (std::uint32_t i = 0; i < slots_.size(); ++i)
-    if (slots_[i].live && slots_[i].target.get() == &target) release(i);
+    if (slots_.live(i) && slots_[i].target.get() == &target) slots_.release(i);
   for (std::uint32_t i = 0; i < paths_.size(); ++i)
-    if (paths_[i].live && paths_[i].target.get() == &target) releasePath(i);
+    if (paths_.live(i) && paths_[i].target.get() == &target) paths_.release(i);
 }
 
 void TweenSystem::pauseAll(const SceneObject& target) {
-  for (Slot& s : slots_)
-    if (s.live && s.target.get() == &target) s.paused = true;
-  for (PathSlot& p : paths_)
-    if (p.live && p.target.get() == &target) p.paused = true;
+  for (std::uint32_t i = 0; i < slots_.size(); ++i)
+    if (slots_.live(i) && slots_[i].target.get() == &target) slots_[i].paused = true;
+  for (std::uint32_t i = 0; i < paths_.size(); ++i)
+    if (paths_.live(i) && paths_[i].target.get() == &target) paths_[i].paused = true;
 }
 
 void TweenSystem::resumeAll(const SceneObject& target) {
-  for (Slot& s : slots_)
-    if (s.live && s.target.get() == &target) s.paused = false;
+  for (std::uint32_t i = 0; i < slots_.size(); ++i)
+    if (slots_.live(i) && slots_[i].target.get() == &target) slots_[i].paused = false;
   // A path tween that was never played waits for its own play(): resuming must not start it.
-  for (PathSlot& p : paths_)
-    if (p.live && p.started && p.target.get() == &target) p.paused = false;
+  for (std::uint32_t i = 0; i < paths_.size(); ++i)
+    if (paths_.live(i) && paths_[i].started && paths_[i].target.get() == &target)
+      paths_[i].paused = false;
 }
 
 // ---------- the frame ----------
@@ -316,11 +288,11 @@ void TweenSystem::advanceTweens(double dt) {
   // Callbacks may create or stop tweens and grow the pool: index, never hold a slot across them.
   const std::size_t n = slots_.size();
   for (std::uint32_t i = 0; i < n; ++i) {
+    if (!slots_.live(i)) continue;
     Slot& s = slots_[i];
-    if (!s.live) continue;
     SceneObject* o = s.target.get();
     if (s.hasTarget && !o) {
-      release(i);  // its object was destroyed: end without a word
+      slots_.release(i);  // its object was destroyed: end without a word
       continue;
     }
     if (s.paused || s.bornInPass == pass_) continue;
@@ -366,7 +338,7 @@ void TweenSystem::advanceTweens(double dt) {
     if (o) write(s, *o, s.current);
 
     if (!o || (s.onUpdate < 0 && s.onComplete < 0)) {
-      if (done) release(i);
+      if (done) slots_.release(i);
       continue;
     }
     const std::int32_t onUpdate = s.onUpdate;
@@ -380,7 +352,7 @@ void TweenSystem::advanceTweens(double dt) {
       else
         arg = s.current;
     }
-    if (done) release(i);
+    if (done) slots_.release(i);
     if (onUpdate >= 0) o->sendMessage(names_[onUpdate], arg);
     if (done && onComplete >= 0) o->sendMessage(names_[onComplete]);
   }
@@ -399,19 +371,8 @@ PathTween TweenSystem::createPath(SceneObject& target, PathSpec setup) {
     log::warning("path tween on \"" + target.path() + "\": negative duration, using 0");
     setup.amount = 0.0f;
   }
-  std::uint32_t index;
-  if (!freePaths_.empty()) {
-    index = freePaths_.back();
-    freePaths_.pop_back();
-  } else {
-    index = static_cast<std::uint32_t>(paths_.size());
-    paths_.emplace_back();
-  }
-  PathSlot& s = paths_[index];
-  const std::uint32_t generation = s.generation;
-  s = PathSlot{};
-  s.generation = generation;
-  s.live = true;
+  const auto key = paths_.acquire();
+  PathSlot& s = paths_[key.index];
   s.target = &target;
   s.path = Path(std::move(setup.points), setup.shape, setup.closed);
   s.setup = std::move(setup);
@@ -422,33 +383,22 @@ PathTween TweenSystem::createPath(SceneObject& target, PathSpec setup) {
   s.runFrom = 0.0f;
   s.runTo = s.path.length();
   s.runDuration = runLength(s, s.runFrom, s.runTo);
-  return PathTween(Ref<TweenSystem>(this), index, generation);
+  return PathTween(Ref<TweenSystem>(this), key.index, key.generation);
 }
 
-void TweenSystem::releasePath(std::uint32_t index) {
-  PathSlot& s = paths_[index];
-  s.live = false;
-  s.target.reset();
-  s.path = Path();
-  ++s.generation;
-  freePaths_.push_back(index);
-}
-
+// A path tween whose object was destroyed ends when it is next looked at.
 TweenSystem::PathSlot* TweenSystem::find(const PathTween& p) {
-  if (p.system_.get() != this || p.index_ >= paths_.size()) return nullptr;
-  PathSlot& s = paths_[p.index_];
-  if (!s.live || s.generation != p.generation_) return nullptr;
-  if (!s.target) {
-    releasePath(p.index_);
+  PathSlot* s = p.system_.get() == this ? paths_.find(p.index_, p.generation_) : nullptr;
+  if (s && !s->target) {
+    paths_.release(p.index_);
     return nullptr;
   }
-  return &s;
+  return s;
 }
 
 const TweenSystem::PathSlot* TweenSystem::find(const PathTween& p) const {
-  if (p.system_.get() != this || p.index_ >= paths_.size()) return nullptr;
-  const PathSlot& s = paths_[p.index_];
-  return s.live && s.generation == p.generation_ && s.target ? &s : nullptr;
+  const PathSlot* s = p.system_.get() == this ? paths_.find(p.index_, p.generation_) : nullptr;
+  return s && s->target ? s : nullptr;
 }
 
 double TweenSystem::runLength(const PathSlot& s, float from, float to) const {
@@ -536,10 +486,10 @@ void TweenSystem::startRun(PathSlot& s) {
 
 void TweenSystem::advancePaths(double dt) {
   for (std::uint32_t i = 0; i < paths_.size(); ++i) {
+    if (!paths_.live(i)) continue;
     PathSlot& s = paths_[i];
-    if (!s.live) continue;
     if (!s.target) {
-      releasePath(i);
+      paths_.release(i);
       continue;
     }
     if (s.paused || s.runDone || s.bornInPass == pass_) continue;
@@ -563,10 +513,9 @@ bool TweenSystem::finished(const PathTween& p) const {
 }
 
 bool TweenSystem::finished(const PathRun& r) const {
-  if (r.system_.get() != this || r.index_ >= paths_.size()) return true;
-  const PathSlot& s = paths_[r.index_];
-  if (!s.live || s.generation != r.generation_ || !s.target) return true;
-  return s.runId != r.run_ || s.runDone;
+  const PathSlot* s = r.system_.get() == this ? paths_.find(r.index_, r.generation_) : nullptr;
+  if (!s || !s->target) return true;
+  return s->runId != r.run_ || s->runDone;
 }
 
 void TweenSystem::play(const PathTween& p) {
@@ -583,7 +532,7 @@ void TweenSystem::pause(const PathTween& p) {
 }
 
 void TweenSystem::kill(const PathTween& p) {
-  if (find(p)) releasePath(p.index_);
+  if (find(p)) paths_.release(p.index_);
 }
 
 bool TweenSystem::isPaused(const PathTween& p) const {

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/SlotPool.h"
 #include "engine/core/World.h"
 #include "engine/tween/PathTween.h"
 #include "engine/tween/Tween.h"
@@ -42,8 +43,8 @@ class TweenSystem : public System, public Tracked {
   void pauseAll(const SceneObject& target);
   void resumeAll(const SceneObject& target);
 
-  std::size_t tweenCount() const { return slots_.size() - free_.size(); }
-  std::size_t pathCount() const { return paths_.size() - freePaths_.size(); }
+  std::size_t tweenCount() const { return slots_.liveCount(); }
+  std::size_t pathCount() const { return paths_.liveCount(); }
 
   // ---- used by the handles ----
   void setFrom(const Tween& t);
@@ -86,10 +87,8 @@ class TweenSystem : public System, public Tracked {
     std::uint64_t bornInPass = 0;
     std::int32_t onUpdate = -1;
     std::int32_t onComplete = -1;
-    std::uint32_t generation = 0;
     Property property = Property::Value;
     Axes axes = 0;
-    bool live = false;
     bool hasTarget = false;
     bool started = false;  // start value captured
     bool pingPong = false;
@@ -106,10 +105,8 @@ class TweenSystem : public System, public Tracked {
     float runFrom = 0, runTo = 0;
     float playhead = 0;
     std::uint64_t bornInPass = 0;
-    std::uint32_t generation = 0;
     std::uint32_t runId = 0;
     float timeScale = 1.0f;
-    bool live = false;
     bool started = false;  // played or run at least once
     bool paused = true;
     bool runDone = false;
@@ -125,8 +122,6 @@ class TweenSystem : public System, public Tracked {
   const Slot* find(const Tween& t) const;
   PathSlot* find(const PathTween& p);
   const PathSlot* find(const PathTween& p) const;
-  void release(std::uint32_t index);
-  void releasePath(std::uint32_t index);
 
   glm::vec3 read(const Slot& s, SceneObject& o);
   void write(Slot& s, SceneObject& o, const glm::vec3& v);
@@ -142,12 +137,8 @@ class TweenSystem : public System, public Tracked {
   double runLength(const PathSlot& s, float from, float to) const;
   float waypointDistance(const PathSlot& s, int waypoint, bool isEnd) const;
 
-  Slot& freshSlot(std::uint32_t& index);
-
-  std::vector<Slot> slots_;
-  std::vector<std::uint32_t> free_;
-  std::vector<PathSlot> paths_;
-  std::vector<std::uint32_t> freePaths_;
+  SlotPool<Slot> slots_;
+  SlotPool<PathSlot> paths_;
   std::vector<std::string> names_;
   std::unordered_map<std::string, std::int32_t> nameIndex_;
   // Euler angles a tween last wrote, so a chain of rotation tweens keeps reading back the angles
