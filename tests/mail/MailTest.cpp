@@ -1,0 +1,245 @@
+// Review mail through a real submission server (aiosmtpd with STARTTLS and a login, a CA made
+// by the test): what arrives, what is refused, and that the password shows up nowhere.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <thread>
+
+#include "engine/log/Log.h"
+#include "platform/events/MainQueue.h"
+#include "platform/mail/MailPassword.h"
+#include "platform/mail/SmtpMail.h"
+#include "tests/support/DevBackend.h"
+#include "tests/support/ServerProcess.h"
+#include "tests/support/TempDir.h"
+
+using namespace platform;
+using namespace std::chrono_literals;
+using testing_support::pumpUntil;
+using testing_support::ServerProcess;
+using testing_support::TempDir;
+
+namespace {
+
+constexpr const char* kUser = "reviews@fletch.test";
+constexpr const char* kPassword = "c0rrect-h0rse-7731";
+
+class MailTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::log::setConsole(engine::log::Console::Off);
+    std::string why;
+    ASSERT_TRUE(testing_support::makeTestCertificates(dir.path(), why)) << why;
+    ::setenv("TEST_SMTP_PASSWORD", kPassword, 1);
+    ::setenv(kSmtpPasswordVariable, kPassword, 1);
+    std::filesystem::create_directories(inbox());
+  }
+
+  std::filesystem::path inbox() const { return dir.path() / "inbox"; }
+
+  void startServer(bool starttls = true) {
+    std::vector<std::string> argv = {
+        testing_support::kSystemPython,
+        std::string(FLETCH_TEST_SOURCE_DIR) + "/tests/mail/smtp_server.py",
+        "--cert",
+        (dir.path() / "server.pem").string(),
+        "--key",
+        (dir.path() / "server.key").string(),
+        "--user",
+        kUser,
+        "--out",
+        inbox().string()};
+    if (!starttls) argv.push_back("--no-starttls");
+    server = std::make_unique<ServerProcess>(argv, "smtp-test-server listening on ",
+                                             dir.path() / "smtp.log");
+    ASSERT_TRUE(server->ready()) << server->log();
+  }
+
+  MailConfig config() const {
+    MailConfig c;
+    c.host = "localhost";
+    c.port = server->port();
+    c.user = kUser;
+    c.caFile = (dir.path() / "ca.pem").string();
+    c.totalTimeout = 10s;
+    return c;
+  }
+
+  MailResult sendAndWait(SmtpMail& mail, MailMessage message) {
+    std::optional<MailResult> result;
+    std::thread::id thread;
+    mail.send(std::move(message), [&](const MailResult& r) {
+      result = r;
+      thread = std::this_thread::get_id();
+    });
+    EXPECT_TRUE(pumpUntil(
+        queue, [&] { return result.has_value(); }, 30s));
+    EXPECT_EQ(thread, std::this_thread::get_id());
+    return result.value_or(MailResult{false, "never answered"});
+  }
+
+  std::vector<nlohmann::json> received() const {
+    std::vector<nlohmann::json> out;
+    for (int i = 1;; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "%03d.json", i);
+      std::ifstream in(inbox() / name);
+      if (!in) return out;
+      out.push_back(nlohmann::json::parse(in));
+    }
+  }
+
+  // Every line the game logged and everything the server wrote.
+  void expectPasswordNowhere() {
+    for (const auto& line : log.lines()) EXPECT_EQ(line.text.find(kPassword), std::string::npos);
+    std::ifstream serverLog(dir.path() / "smtp.log");
+    const std::string text{std::istreambuf_iterator<char>(serverLog), {}};
+    EXPECT_EQ(text.find(kPassword), std::string::npos);
+  }
+
+  static MailMessage review(std::string subject, std::string body) {
+    return {"reviews@fletch.test", "reviews@fletch.test", std::move(subject), std::move(body)};
+  }
+
+  TempDir dir;
+  MainQueue queue;
+  engine::log::Capture log;
+  std::unique_ptr<ServerProcess> server;
+};
+
+TEST_F(MailTest, ReviewsArriveWithTheirExactSubjectAndBody) {
+  startServer();
+  SmtpMail mail(config(), queue);
+  const std::string longLine(1500, 'x');
+  const MailMessage messages[] = {
+      review("Fletch Review : 5", "8EB601A8751A84FF\nNo Issues \n Rated stars : 5"),
+      review("Fletch Review : 2", "\n.a line that starts with a dot\nTrès bien, mais " + longLine +
+                                      " \n Rated stars : 2"),
+      review("Flèche Review : 3", "P\nok \n Rated stars : 3"),
+  };
+  for (const MailMessage& m : messages) {
+    const MailResult result = sendAndWait(mail, m);
+    EXPECT_TRUE(result.ok) << result.error;
+  }
+  const auto mails = received();
+  ASSERT_EQ(mails.size(), std::size(messages));
+  for (std::size_t i = 0; i < mails.size(); ++i) {
+    SCOPED_TRACE(i);
+    std::string crlf;
+    for (char c : messages[i].body) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_EQ(mails[i]["subject"], messages[i].subject);
+    EXPECT_EQ(mails[i]["body"], crlf);
+    EXPECT_EQ(mails[i]["from"], kUser);
+    EXPECT_EQ(mails[i]["to"], kUser);
+    EXPECT_EQ(mails[i]["mail_from"], kUser);
+    EXPECT_EQ(mails[i]["rcpt_tos"], nlohmann::json::array({kUser}));
+  }
+  expectPasswordNowhere();
+}
+
+TEST_F(MailTest, AnUntrustedServerAWrongPasswordOrNoStarttlsSendNothing) {
+  TempDir strangers;
+  std::string why;
+  ASSERT_TRUE(testing_support::makeTestCertificates(strangers.path(), why)) << why;
+  struct Case {
+    const char* name;
+    bool starttls;
+    std::string caFile;  // "" keeps the test CA
+    const char* password;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"unknown CA", true, (strangers.path() / "ca.pem").string(), kPassword, "certificate"},
+      {"system store only", true, "-", kPassword, "certificate"},
+      {"wrong password", true, "", "not-the-password", "Login denied"},
+      {"no STARTTLS offered", false, "", kPassword, "SSL level"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    startServer(c.starttls);
+    ::setenv(kSmtpPasswordVariable, c.password, 1);
+    MailConfig cfg = config();
+    if (!c.caFile.empty()) cfg.caFile = c.caFile == "-" ? "" : c.caFile;
+    SmtpMail mail(cfg, queue);
+    const MailResult result = sendAndWait(mail, review("Fletch Review : 4", "P\nNo Issues"));
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find(c.error), std::string::npos) << result.error;
+    EXPECT_TRUE(log.contains(engine::log::Level::Warning, "mail not sent: " + result.error));
+    EXPECT_TRUE(received().empty());
+    for (const auto& line : log.lines()) EXPECT_EQ(line.text.find(c.password), std::string::npos);
+    expectPasswordNowhere();
+    server.reset();
+  }
+}
+
+TEST_F(MailTest, HeaderFieldsWithLineBreaksAreRefusedBeforeConnecting) {
+  startServer();
+  SmtpMail mail(config(), queue);
+  const MailMessage bad[] = {
+      review("Fletch Review : 5\r\nBcc: victim@example.com", "P\nbody"),
+      review("Fletch Review : 5\nX-Injected: 1", "P\nbody"),
+      {"reviews@fletch.test\r\nBcc: victim@example.com", kUser, "s", "b"},
+      {kUser, "victim@example.com>\r\nRCPT TO:<other@example.com", "s", "b"},
+      {"not an address", kUser, "s", "b"},
+  };
+  for (const MailMessage& m : bad) {
+    SCOPED_TRACE(m.subject + " / " + m.from + " / " + m.to);
+    const MailResult result = sendAndWait(mail, m);
+    EXPECT_FALSE(result.ok);
+  }
+  EXPECT_TRUE(received().empty());
+}
+
+TEST_F(MailTest, PasswordComesFromTheEnvironmentOrAnOwnerOnlyFile) {
+  const auto file = dir.path() / "smtp-password";
+  std::ofstream(file) << "from-the-file\n";
+  struct Case {
+    const char* env;  // nullptr: unset
+    std::string file;
+    mode_t mode;
+    std::optional<std::string> password;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"from-the-env", file.string(), 0600, "from-the-env", ""},
+      {nullptr, file.string(), 0600, "from-the-file", ""},
+      {"", file.string(), 0400, "from-the-file", ""},
+      {nullptr, file.string(), 0640, std::nullopt, "readable by its owner alone (chmod 600)"},
+      {nullptr, file.string(), 0604, std::nullopt, "readable by its owner alone (chmod 600)"},
+      {nullptr, (dir.path() / "missing").string(), 0600, std::nullopt, "cannot open"},
+      {nullptr, "", 0600, std::nullopt, "set FLETCH_SMTP_PASSWORD or name a password file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.env ? c.env : "(unset)") + " " + c.file);
+    if (c.env) {
+      ::setenv(kSmtpPasswordVariable, c.env, 1);
+    } else {
+      ::unsetenv(kSmtpPasswordVariable);
+    }
+    ::chmod(file.c_str(), c.mode);
+    std::string error;
+    EXPECT_EQ(readMailPassword(c.file, error), c.password);
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    EXPECT_EQ(error.find("from-the-file"), std::string::npos);
+  }
+
+  // The whole way: a mail sent with the password only in the file.
+  ::unsetenv(kSmtpPasswordVariable);
+  std::ofstream(file, std::ios::trunc) << kPassword << "\n";
+  ::chmod(file.c_str(), 0600);
+  startServer();
+  MailConfig cfg = config();
+  cfg.passwordFile = file.string();
+  SmtpMail mail(cfg, queue);
+  const MailResult result = sendAndWait(mail, review("Fletch Review : 5", "P\nNo Issues"));
+  EXPECT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(received().size(), 1u);
+  expectPasswordNowhere();
+}
+
+}  // namespace
