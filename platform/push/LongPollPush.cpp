@@ -1,0 +1,187 @@
+// Failures never stop the push service: a refused or broken call is logged and tried again
+// after a pause, and a token the server no longer knows leads to a fresh registration.
+#include "platform/push/LongPollPush.h"
+
+#include <algorithm>
+
+#include "engine/log/Log.h"
+#include "platform/net/JsonAnswer.h"
+
+namespace platform {
+namespace {
+
+using nlohmann::json;
+constexpr std::size_t kMaxIdLength = 256;
+constexpr std::chrono::milliseconds kEmptyPollPause{250};
+
+DownloadLimits limitsOf(const PushConfig& config) {
+  DownloadLimits limits;
+  limits.connectTimeout = config.connectTimeout;
+  limits.totalTimeout = config.requestTimeout;
+  limits.maxBytes = config.maxAnswerBytes;
+  limits.maxRedirects = 0;  // a redirect would carry the device token elsewhere
+  return limits;
+}
+
+// The text in the player's language; English first, else whatever came first.
+std::string inLanguage(const json& texts) {
+  if (!texts.is_object() || texts.empty()) return {};
+  if (auto en = textMember(texts, "en")) return *en;
+  for (auto& [lang, text] : texts.items())
+    if (text.is_string()) return text.get<std::string>();
+  return {};
+}
+
+std::optional<PushNotification> readNotification(const json& item, std::string& why) {
+  PushNotification n;
+  auto id = textMember(item, "id");
+  if (!id || id->empty() || id->size() > kMaxIdLength) {
+    why = "a notification without an id";
+    return std::nullopt;
+  }
+  n.id = *id;
+  n.body = inLanguage(item.value("contents", json()));
+  n.title = inLanguage(item.value("headings", json()));
+  const json data = item.value("data", json());
+  if (data.is_object() && !data.empty()) n.additionalData = data;
+  const json buttons = item.value("buttons", json::array());
+  if (buttons.is_array()) {
+    for (const json& b : buttons) {
+      auto bid = textMember(b, "id");
+      if (bid && !bid->empty()) n.buttons.push_back({*bid, textMember(b, "text").value_or(*bid)});
+    }
+  }
+  return n;
+}
+
+// What a failure callback gets: the server's own error object, or one made from our reason.
+json failureAnswer(const WebRequest& r) {
+  std::string ignored;
+  if (r.status() != 0) {
+    auto answer = parseJsonAnswer(r.body(), ignored);
+    if (answer && answer->is_object() && answer->contains("error")) return *answer;
+  }
+  return {{"error", {{"code", "unreachable"}, {"message", r.error()}}}};
+}
+
+}  // namespace
+
+LongPollPush::LongPollPush(PushConfig config, MainQueue& results)
+    : config_(std::move(config)), web_(limitsOf(config_), &results) {}
+
+LongPollPush::~LongPollPush() = default;
+
+WebCall LongPollPush::callTo(const char* path, const json& body) const {
+  WebCall call;
+  call.url = config_.serverUrl + path;
+  call.method = "POST";
+  call.body = body.dump();
+  call.caFile = config_.caFile;
+  call.headers = {"Content-Type: application/json", "Accept: application/json"};
+  return call;
+}
+
+void LongPollPush::endInit() {
+  // Desktop notifications need no permission dialog: the game shows them itself.
+  permissionNow(PushPermission::Authorized);
+  if (appId().empty() || config_.serverUrl.empty()) {
+    engine::log::warning("push: no push server or app id in the settings; not registering");
+    notRegistered();
+    return;
+  }
+  registerDevice(std::chrono::milliseconds(0));
+}
+
+void LongPollPush::registerDevice(std::chrono::milliseconds after) {
+  polling_.reset();
+  WebCall call = callTo("/push/register", {{"app_id", appId()}, {"device_id", config_.deviceId}});
+  call.startAfter = after;
+  registering_ = web_.send(std::move(call), [this](const WebRequest& r) {
+    std::string why;
+    std::optional<json> answer;
+    if (r.ok()) answer = parseJsonAnswer(r.body(), why);
+    auto user = answer ? textMember(*answer, "user_id") : std::nullopt;
+    auto token = answer ? textMember(*answer, "token") : std::nullopt;
+    if (!user || !token || user->empty() || token->empty() || user->size() > kMaxIdLength ||
+        token->size() > kMaxIdLength) {
+      engine::log::warning(
+          "push: registration failed: " +
+          (r.ok() ? "malformed answer" + (why.empty() ? "" : ": " + why) : r.error()));
+      notRegistered();
+      registerDevice(config_.retryAfter);
+      return;
+    }
+    subscriptionNow({true, *user, *token});
+    cursor_ = 0;
+    poll(std::chrono::milliseconds(0));
+  });
+}
+
+void LongPollPush::poll(std::chrono::milliseconds after) {
+  const auto waitSeconds = std::chrono::duration<double>(config_.pollWait).count();
+  WebCall call = callTo("/push/poll", {{"after", cursor_}, {"wait", waitSeconds}});
+  call.headers.push_back("Authorization: Bearer " +
+                         permissionSubscriptionState().subscription.pushToken);
+  call.totalTimeout = config_.pollWait + config_.requestTimeout;
+  call.startAfter = after;
+  polling_ = web_.send(std::move(call), [this](const WebRequest& r) { polled(r); });
+}
+
+void LongPollPush::polled(const WebRequest& r) {
+  if (r.status() == 401) {
+    engine::log::warning("push: the server no longer knows this device; registering again");
+    registerDevice(std::chrono::milliseconds(0));
+    return;
+  }
+  std::string why = r.error();
+  std::optional<json> answer;
+  if (r.ok()) answer = parseJsonAnswer(r.body(), why);
+  const json items =
+      answer && answer->is_object() ? answer->value("notifications", json()) : json();
+  const json next = answer && answer->is_object() ? answer->value("next", json()) : json();
+  if (!items.is_array() || !next.is_number_integer() || next.get<std::int64_t>() < 0) {
+    engine::log::warning("push: poll failed: " + (r.ok() ? "malformed answer" : why));
+    poll(config_.retryAfter);
+    return;
+  }
+  std::vector<PushNotification> arrived;
+  for (const json& item : items) {
+    std::string skipped;
+    if (auto n = readNotification(item, skipped)) {
+      arrived.push_back(std::move(*n));
+    } else {
+      engine::log::warning("push: skipped " + skipped);
+    }
+  }
+  cursor_ = next.get<std::int64_t>();
+  // The next poll is on its way before the game reacts. After an empty answer it waits a
+  // moment, so a server that answers at once instead of holding the poll is not hammered.
+  poll(arrived.empty() ? kEmptyPollPause : std::chrono::milliseconds(0));
+  for (auto& n : arrived) received(std::move(n));
+}
+
+void LongPollPush::postNotification(json request, AnswerCallback onSuccess,
+                                    AnswerCallback onFailure) {
+  auto fail = [&](const std::string& message) {
+    if (onFailure) onFailure({{"error", {{"code", "bad_request"}, {"message", message}}}});
+  };
+  if (!request.is_object()) return fail("a notification request is a JSON object");
+  if (config_.serverUrl.empty()) return fail("no push server in the settings");
+  if (!request.contains("app_id")) request["app_id"] = appId();
+  auto onDone = [this, onSuccess = std::move(onSuccess),
+                 onFailure = std::move(onFailure)](const WebRequest& r) {
+    std::erase_if(posts_, [&](const WebRequestPtr& p) { return p.get() == &r; });
+    std::string why;
+    std::optional<json> answer;
+    if (r.ok()) answer = parseJsonAnswer(r.body(), why);
+    if (answer && answer->is_object()) {
+      if (onSuccess) onSuccess(*answer);
+    } else if (onFailure) {
+      onFailure(r.ok() ? json{{"error", {{"code", "malformed"}, {"message", why}}}}
+                       : failureAnswer(r));
+    }
+  };
+  posts_.push_back(web_.send(callTo("/push/notifications", request), std::move(onDone)));
+}
+
+}  // namespace platform

@@ -1,0 +1,215 @@
+// The push service on desktop against tools/dev-backend: registration, a post held back until
+// its send-after time, delivery on the pumping thread, opening with data and buttons; and a
+// server that answers wrongly or not at all.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "engine/log/Log.h"
+#include "platform/events/MainQueue.h"
+#include "platform/push/LongPollPush.h"
+#include "tests/support/DevBackend.h"
+#include "tests/support/HttpTestServer.h"
+
+using namespace platform;
+using namespace std::chrono_literals;
+using nlohmann::json;
+using testing_support::DevBackend;
+using testing_support::HttpResponse;
+using testing_support::pumpUntil;
+
+namespace {
+
+class PushTest : public ::testing::Test {
+ protected:
+  void SetUp() override { engine::log::setConsole(engine::log::Console::Off); }
+
+  PushConfig configFor(const std::string& url, const std::string& caFile,
+                       const std::string& device = "device-1") {
+    PushConfig config;
+    config.serverUrl = url;
+    config.deviceId = device;
+    config.caFile = caFile;
+    config.pollWait = 1s;
+    config.retryAfter = 100ms;
+    return config;
+  }
+
+  // Initialises as the game does and records what the handlers and observers see.
+  void start(LongPollPush& push) {
+    push.setLogLevel(PushLogLevel::Verbose, PushLogLevel::None);
+    push.startInit("fletch-test");
+    push.handleNotificationReceived([this](const PushNotification& n) {
+      receivedList.push_back(n);
+      receivedThread = std::this_thread::get_id();
+      receivedAt = std::chrono::system_clock::now();
+    });
+    push.handleNotificationOpened([this](const PushOpenedResult& r) { openedList.push_back(r); });
+    push.addSubscriptionObserver(
+        [this](const PushStateChange<PushSubscriptionState>& c) { subscriptions.push_back(c); });
+    push.addPermissionObserver(
+        [this](const PushStateChange<PushPermissionState>& c) { permissions.push_back(c); });
+    push.endInit();
+    push.setInFocusDisplaying(InFocusDisplay::Notification);
+  }
+
+  std::optional<PushIds> idsOf(LongPollPush& push) {
+    std::optional<PushIds> ids;
+    push.idsAvailable([&](const PushIds& i) { ids = i; });
+    EXPECT_TRUE(pumpUntil(queue, [&] { return ids.has_value(); }));
+    return ids;
+  }
+
+  json post(LongPollPush& push, json request) {
+    std::optional<json> answer;
+    bool ok = false;
+    push.postNotification(
+        std::move(request),
+        [&](const json& a) {
+          answer = a;
+          ok = true;
+        },
+        [&](const json& a) { answer = a; });
+    EXPECT_TRUE(pumpUntil(queue, [&] { return answer.has_value(); }));
+    EXPECT_TRUE(ok) << answer.value_or(json()).dump();
+    return answer.value_or(json());
+  }
+
+  MainQueue queue;
+  engine::log::Capture log;
+  std::vector<PushNotification> receivedList;
+  std::vector<PushOpenedResult> openedList;
+  std::vector<PushStateChange<PushSubscriptionState>> subscriptions;
+  std::vector<PushStateChange<PushPermissionState>> permissions;
+  std::thread::id receivedThread;
+  std::chrono::system_clock::time_point receivedAt;
+};
+
+TEST_F(PushTest, APostWaitsForItsSendAfterTimeThenArrivesAndOpensWithItsData) {
+  DevBackend server("{}", {"--poll-wait", "2"});
+  ASSERT_TRUE(server.ready()) << server.log();
+  LongPollPush push(configFor(server.url(), server.caFile().string()), queue);
+  start(push);
+
+  const auto ids = idsOf(push);
+  ASSERT_TRUE(ids && ids->pushToken) << log.dump();
+  EXPECT_FALSE(ids->userId.empty());
+  ASSERT_EQ(subscriptions.size(), 1u);
+  EXPECT_FALSE(subscriptions[0].from.subscribed);
+  EXPECT_TRUE(subscriptions[0].to.subscribed);
+  EXPECT_EQ(subscriptions[0].to.userId, ids->userId);
+  ASSERT_EQ(permissions.size(), 1u);
+  EXPECT_EQ(permissions[0].to.status, PushPermission::Authorized);
+
+  const auto posted = std::chrono::system_clock::now();
+  const json data = {{"qeldownload", "com.example.game_500_Example"}, {"qelcoins", "50"}};
+  const json answer = post(push, {{"contents", {{"en", "Test Message"}}},
+                                  {"recipients", {ids->userId}},
+                                  {"send_after", isoUtc(posted + 2s)},
+                                  {"data", data},
+                                  {"buttons", {{{"id", "get"}, {"text", "Get it"}}}}});
+  EXPECT_EQ(answer.value("recipients", 0), 1);
+  EXPECT_TRUE(receivedList.empty());
+
+  ASSERT_TRUE(pumpUntil(queue, [&] { return !receivedList.empty(); })) << log.dump();
+  // isoUtc keeps whole seconds, so the due time is at least one second after posting.
+  EXPECT_GE(receivedAt - posted, 1s);
+  EXPECT_EQ(receivedThread, std::this_thread::get_id());
+  ASSERT_EQ(receivedList.size(), 1u);
+  const PushNotification& n = receivedList[0];
+  EXPECT_EQ(n.body, "Test Message");
+  EXPECT_EQ(n.additionalData, data);
+  EXPECT_EQ(n.displayType, InFocusDisplay::Notification);
+  ASSERT_EQ(n.buttons.size(), 1u);
+  EXPECT_EQ(n.buttons[0].id, "get");
+
+  push.openNotification(n.id, "not-a-button");
+  EXPECT_TRUE(openedList.empty());
+  push.openNotification(n.id, "get");
+  push.openNotification(n.id, "");
+  ASSERT_EQ(openedList.size(), 2u);
+  EXPECT_EQ(openedList[0].actionId, "get");
+  EXPECT_EQ(openedList[0].notification.additionalData, data);
+  EXPECT_EQ(openedList[1].actionId, "");
+
+  // Polls go on: a second post with no recipients reaches every device of the app, once.
+  post(push, {{"contents", {{"en", "Again"}}}});
+  ASSERT_TRUE(pumpUntil(queue, [&] { return receivedList.size() == 2; }));
+  EXPECT_EQ(receivedList[1].body, "Again");
+  EXPECT_TRUE(receivedList[1].additionalData.is_null());
+  std::this_thread::sleep_for(300ms);
+  queue.pump();
+  EXPECT_EQ(receivedList.size(), 2u);
+}
+
+TEST_F(PushTest, RefusedPostsGiveTheServersAnswer) {
+  DevBackend server("{}");
+  ASSERT_TRUE(server.ready()) << server.log();
+  LongPollPush push(configFor(server.url(), server.caFile().string()), queue);
+  start(push);
+  ASSERT_TRUE(idsOf(push)->pushToken);
+
+  struct Case {
+    json request;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{{"contents", {{"en", "x"}}}, {"recipients", {"nobody"}}}, "unknown recipient nobody"},
+      {{{"data", {{"k", "v"}}}}, "contents must map languages to text"},
+      {{{"contents", {{"en", "x"}}}, {"send_after", "tomorrow"}}, "ISO 8601"},
+      {json::array({1, 2}), "a notification request is a JSON object"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request.dump());
+    std::optional<json> failure;
+    push.postNotification(
+        c.request, [&](const json&) { ADD_FAILURE() << "accepted"; },
+        [&](const json& a) { failure = a; });
+    ASSERT_TRUE(pumpUntil(queue, [&] { return failure.has_value(); }));
+    EXPECT_NE((*failure)["error"].value("message", "").find(c.message), std::string::npos)
+        << failure->dump();
+  }
+}
+
+TEST_F(PushTest, NoServerMeansNoTokenAndRetriesWithoutGivingUp) {
+  LongPollPush push(configFor("http://127.0.0.1:1", ""), queue);
+  start(push);
+  const auto ids = idsOf(push);
+  ASSERT_TRUE(ids.has_value());
+  EXPECT_FALSE(ids->pushToken.has_value());
+  EXPECT_FALSE(push.permissionSubscriptionState().subscription.subscribed);
+  ASSERT_TRUE(pumpUntil(queue, [&] { return log.count("push: registration failed") >= 2; }));
+}
+
+TEST_F(PushTest, ABrokenPollIsRetriedAndAForgottenTokenRegistersAgain) {
+  testing_support::HttpTestServer server;
+  server.route("/push/register",
+               HttpResponse::text(200, R"({"user_id":"u1","token":"t1","subscribed":true})"));
+  struct Case {
+    HttpResponse poll;
+    const char* path;  // hit again when the client recovers
+    const char* warning;
+  };
+  const Case cases[] = {
+      {HttpResponse::text(200, "not json"), "/push/poll", "push: poll failed: malformed answer"},
+      {HttpResponse::text(200, R"({"notifications":[{"contents":{}}],"next":1})"), "/push/poll",
+       "push: skipped a notification without an id"},
+      {HttpResponse::text(401, R"({"error":{"code":"not_registered","message":"register"}})"),
+       "/push/register", "registering again"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.warning);
+    server.route("/push/poll", c.poll);
+    const int before = server.hits(c.path);
+    log.clear();
+    LongPollPush push(configFor(server.url(""), ""), queue);
+    start(push);
+    ASSERT_TRUE(pumpUntil(queue, [&] { return server.hits(c.path) >= before + 2; }));
+    EXPECT_TRUE(log.contains(engine::log::Level::Warning, c.warning)) << log.dump();
+    EXPECT_TRUE(receivedList.empty());
+  }
+}
+
+}  // namespace
