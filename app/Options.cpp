@@ -17,6 +17,8 @@ bool toInt(const char* s, int& out) {
 const char* usageText() {
   return "usage: fletch [options]\n"
          "       fletch validate [scene files...]\n"
+         "       fletch push [--server URL] [--ca FILE] [--app-id ID] [--settings FILE] JSON\n"
+         "                post a push notification, e.g. '{\"contents\":{\"en\":\"Hi\"}}'\n"
          "\n"
          "  --scene NAME|INDEX|FILE  start in this scene (default: build index 0)\n"
          "  --level N                level number for a level scene opened directly\n"
@@ -47,6 +49,32 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
     }
     return argv[++i];
   };
+  if (argc > 1 && std::strcmp(argv[1], "push") == 0) {
+    o.push = true;
+    for (i = 2; i < argc; ++i) {
+      const std::string a = argv[i];
+      std::optional<std::string>* target = a == "--server"     ? &o.pushServer
+                                           : a == "--ca"       ? &o.pushCaFile
+                                           : a == "--app-id"   ? &o.pushAppId
+                                           : a == "--settings" ? &o.settings
+                                                               : nullptr;
+      if (target) {
+        const char* v = value(a.c_str());
+        if (!v) return std::nullopt;
+        *target = v;
+      } else if (o.pushJson.empty() && !a.starts_with("--")) {
+        o.pushJson = a;
+      } else {
+        error = "push: unexpected \"" + a + "\"";
+        return std::nullopt;
+      }
+    }
+    if (o.pushJson.empty()) {
+      error = "push needs the notification as JSON";
+      return std::nullopt;
+    }
+    return o;
+  }
   for (; i < argc; ++i) {
     const std::string a = argv[i];
     const char* v = nullptr;

@@ -11,6 +11,11 @@ struct Options {
   bool help = false;
   bool validate = false;  // `fletch validate [files]`
   std::vector<std::string> validateFiles;
+  bool push = false;  // `fletch push [--server URL] [--ca FILE] [--app-id ID] JSON`
+  std::string pushJson;
+  std::optional<std::string> pushServer;
+  std::optional<std::string> pushCaFile;
+  std::optional<std::string> pushAppId;
   bool headless = false;
   bool demo = false;                 // headless demo of `make play` without a display
   std::optional<std::string> scene;  // name, build index, or a .json file

@@ -4,6 +4,7 @@
 #include "app/Content.h"
 #include "app/GameHost.h"
 #include "app/Options.h"
+#include "app/PushCommand.h"
 #include "app/Run.h"
 #include "app/Validate.h"
 #include "engine/log/Log.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options->validate) return app::runValidate(options->validateFiles, dirs);
+  if (options->push) return app::runPush(*options, dirs);
   if (options->headless || options->demo) return app::runHeadless(*options, dirs);
   return app::runWindowed(*options, dirs);
 }

@@ -12,6 +12,7 @@
 #include "platform/push/LongPollPush.h"
 #include "tests/support/DevBackend.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/TempDir.h"
 
 using namespace platform;
 using namespace std::chrono_literals;
@@ -142,6 +143,34 @@ TEST_F(PushTest, APostWaitsForItsSendAfterTimeThenArrivesAndOpensWithItsData) {
   std::this_thread::sleep_for(300ms);
   queue.pump();
   EXPECT_EQ(receivedList.size(), 2u);
+}
+
+TEST_F(PushTest, FletchPushReachesTheRunningGame) {
+  DevBackend server("{}");
+  ASSERT_TRUE(server.ready()) << server.log();
+  LongPollPush push(configFor(server.url(), server.caFile().string()), queue);
+  start(push);
+  ASSERT_TRUE(idsOf(push)->pushToken);
+
+  const std::vector<std::string> command = {
+      FLETCH_BIN,
+      "push",
+      "--server",
+      server.url(),
+      "--ca",
+      server.caFile().string(),
+      "--app-id",
+      "fletch-test",
+      R"({"contents":{"en":"From the terminal"},"data":{"qelcoins":"50"}})"};
+  EXPECT_EQ(testing_support::runCommand(command), 0);
+  ASSERT_TRUE(pumpUntil(queue, [&] { return !receivedList.empty(); })) << log.dump();
+  EXPECT_EQ(receivedList[0].body, "From the terminal");
+  EXPECT_EQ(receivedList[0].additionalData, json({{"qelcoins", "50"}}));
+
+  // No server named and none in the settings: refused before anything is sent.
+  testing_support::TempDir noUserSettings;
+  ::setenv("XDG_CONFIG_HOME", noUserSettings.path().c_str(), 1);
+  EXPECT_EQ(testing_support::runCommand({FLETCH_BIN, "push", R"({"contents":{"en":"x"}})"}), 2);
 }
 
 TEST_F(PushTest, RefusedPostsGiveTheServersAnswer) {
