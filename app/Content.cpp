@@ -26,7 +26,7 @@ ContentDirs findContent(const std::optional<std::filesystem::path>& override) {
                                               FLETCH_SOURCE_CONTENT_DIR};
   for (const auto& c : candidates)
     if (hasScenes(c)) {
-      d.content = c;
+      d.content = c.lexically_normal();
       break;
     }
   const char* genEnv = std::getenv("FLETCH_GENERATED_DIR");
@@ -35,7 +35,7 @@ ContentDirs findContent(const std::optional<std::filesystem::path>& override) {
   for (const auto& g : gens) {
     std::error_code ec;
     if (!g.empty() && std::filesystem::exists(g, ec)) {
-      d.generated = g;
+      d.generated = g.lexically_normal();
       break;
     }
   }

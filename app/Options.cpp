@@ -31,7 +31,12 @@ const char* usageText() {
          "  --settings FILE          settings over the defaults and the player's own file\n"
          "  --content DIR            content folder (scenes, settings)\n"
          "  --demo                   a short scripted demo (used without a display)\n"
+         "  --version                the version of this build\n"
          "  --help                   this text\n";
+}
+
+const char* versionText() {
+  return "fletch " FLETCH_VERSION;
 }
 
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
@@ -80,6 +85,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
     const char* v = nullptr;
     if (a == "--help" || a == "-h") {
       o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
     } else if (a == "--headless") {
       o.headless = true;
     } else if (a == "--demo") {

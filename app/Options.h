@@ -9,6 +9,7 @@ namespace app {
 
 struct Options {
   bool help = false;
+  bool version = false;
   bool validate = false;  // `fletch validate [files]`
   std::vector<std::string> validateFiles;
   bool push = false;  // `fletch push [--server URL] [--ca FILE] [--app-id ID] JSON`
@@ -32,5 +33,7 @@ struct Options {
 // Parses argv; on a bad command line returns nothing and fills error.
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error);
 const char* usageText();
+// "fletch 0.1.0": the version set once in the build.
+const char* versionText();
 
 }  // namespace app

@@ -48,7 +48,12 @@ void addNotice(engine::render::FrameData& frame, const std::string& text) {
 
 int runWindowed(const Options& options, const ContentDirs& dirs) {
   std::string error;
+  // The host first: its settings choose the window's quality.
+  GameHost host(options, dirs);
+  const platform::Settings& settings = host.settings();
   platform::WindowOptions wo;
+  wo.msaaSamples = settings.integer("graphics.msaaSamples", wo.msaaSamples, 0, 16);
+  wo.vsync = settings.flag("graphics.vsync", wo.vsync);
   auto window = platform::Window::create(wo, &error);
   if (!window) {
     std::fprintf(stderr,
@@ -57,7 +62,9 @@ int runWindowed(const Options& options, const ContentDirs& dirs) {
                  error.c_str());
     return 3;
   }
-  auto renderer = platform::Renderer::create(*window, {}, &error);
+  platform::RendererOptions ro;
+  ro.maxTextureSize = settings.integer("graphics.maxTextureSize", ro.maxTextureSize, 0, 1 << 16);
+  auto renderer = platform::Renderer::create(*window, ro, &error);
   if (!renderer) {
     std::fprintf(stderr,
                  "fletch: the renderer could not start: %s\n"
@@ -67,7 +74,6 @@ int runWindowed(const Options& options, const ContentDirs& dirs) {
   }
   engine::log::info("window: " + window->glDescription() + " via " + window->videoDriver());
 
-  GameHost host(options, dirs);
   engine::World& world = host.world();
   world.system<engine::AudioSystem>().openDevice();
   platform::SdlPointer sdlPointer(world.system<engine::Pointer>());

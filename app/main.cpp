@@ -20,6 +20,10 @@ int main(int argc, char** argv) {
     std::printf("%s", app::usageText());
     return 0;
   }
+  if (options->version) {
+    std::printf("%s\n", app::versionText());
+    return 0;
+  }
   std::optional<std::filesystem::path> contentFlag;
   if (options->content) contentFlag = *options->content;
   const app::ContentDirs dirs = app::findContent(contentFlag);
@@ -30,6 +34,10 @@ int main(int argc, char** argv) {
   }
   if (options->validate) return app::runValidate(options->validateFiles, dirs);
   if (options->push) return app::runPush(*options, dirs);
-  if (options->headless || options->demo) return app::runHeadless(*options, dirs);
+  // A log sent with a bug report says which build wrote it.
+  const bool headless = options->headless || options->demo;
+  if (headless) engine::log::setConsole(engine::log::Console::Stdout);
+  engine::log::info(std::string(app::versionText()) + ", content from " + dirs.content.string());
+  if (headless) return app::runHeadless(*options, dirs);
   return app::runWindowed(*options, dirs);
 }

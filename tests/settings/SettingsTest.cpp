@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "engine/log/Log.h"
 #include "tests/support/TempDir.h"
@@ -231,6 +232,27 @@ TEST(Settings, TheShippedDefaultsParse) {
   const auto s = Settings::fromFile(fs::path(FLETCH_TEST_CONTENT_DIR) / "settings.json", error);
   ASSERT_TRUE(s) << error;
   EXPECT_EQ(s->integer("mail.smtpPort", 0, 1, 65535), 587);
+}
+
+}  // namespace
+
+namespace {
+
+// Other developers add keys as their services need them; the document must keep up.
+TEST(SettingsDocs, EveryKeyOfTheShippedFileIsNamedInTheDocument) {
+  std::string error;
+  const auto s =
+      platform::Settings::fromFile(fs::path(FLETCH_TEST_CONTENT_DIR) / "settings.json", error);
+  ASSERT_TRUE(s) << error;
+  std::ifstream in(fs::path(FLETCH_TEST_SOURCE_DIR) / "docs" / "settings.md");
+  ASSERT_TRUE(in) << "docs/settings.md is missing";
+  const std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(s->keys().empty());
+  for (const auto& key : s->keys())
+    EXPECT_NE(doc.find("| `" + key + "` |"), std::string::npos)
+        << "content/settings.json has the key \"" << key
+        << "\" but docs/settings.md does not name it: whoever adds a setting adds its row "
+           "(key, type, default, meaning) to the table of its group in docs/settings.md";
 }
 
 }  // namespace
