@@ -1,0 +1,154 @@
+// Network A's adapter: its three ad objects over the shared core.
+#include "platform/ads/NetworkA.h"
+
+#include "platform/ads/NetworkCore.h"
+
+namespace platform::ads {
+
+namespace {
+
+template <class F, class... A>
+void fire(const F& f, A&&... a) {
+  if (f) f(std::forward<A>(a)...);
+}
+
+class Interstitial final : public NetAInterstitial, AdUnit {
+ public:
+  Interstitial(NetworkCore& core, std::string unit)
+      : AdUnit(core, {AdFormat::Interstitial, std::move(unit)}) {}
+  ~Interstitial() override { core_.cancel(*this); }
+  void setEvents(Events e) override { events_ = std::move(e); }
+  void load(const AdRequest&) override {
+    if (!destroyed_) core_.load(*this);
+  }
+  bool isLoaded() const override { return !destroyed_ && slot().ready(); }
+  void show() override {
+    if (!destroyed_) core_.show(*this);
+  }
+  void destroy() override {
+    destroyed_ = true;
+    core_.cancel(*this);
+  }
+  void deliver(const AdReport& r) override {
+    switch (r.what) {
+      case Report::Loaded:
+        fire(events_.loaded);
+        break;
+      case Report::LoadFailed:
+        fire(events_.failedToLoad, r.error.message);
+        break;
+      case Report::Opened:
+        fire(events_.opened);
+        break;
+      case Report::Closed:
+        fire(events_.closed);
+        break;
+      case Report::LeftApplication:
+        fire(events_.leftApplication);
+        break;
+      default:
+        break;
+    }
+  }
+
+ private:
+  Events events_;
+  bool destroyed_ = false;
+};
+
+class RewardedVideo final : public NetARewardedVideo, public AdUnit {
+ public:
+  explicit RewardedVideo(NetworkCore& core) : AdUnit(core, {AdFormat::Rewarded, ""}) {}
+  void setEvents(Events e) override { events_ = std::move(e); }
+  void load(const AdRequest&, const std::string& unitId) override {
+    if (slot().state() != AdSlot::State::Empty) return;  // loading, loaded or on screen
+    setUnit(unitId);
+    core_.load(*this);
+  }
+  bool isLoaded() const override { return slot().ready(); }
+  void show() override { core_.show(*this); }
+  void deliver(const AdReport& r) override {
+    switch (r.what) {
+      case Report::Loaded:
+        fire(events_.loaded);
+        break;
+      case Report::LoadFailed:
+        fire(events_.failedToLoad, r.error.message);
+        break;
+      case Report::Opened:
+        fire(events_.opened);
+        break;
+      case Report::Started:
+        fire(events_.started);
+        break;
+      case Report::Rewarded:
+        fire(events_.rewarded, r.reward);
+        break;
+      case Report::Closed:
+        fire(events_.closed);
+        break;
+      case Report::ShowFailed:
+        fire(events_.closed);
+        break;  // the SDK closes a failed show
+      case Report::LeftApplication:
+        fire(events_.leftApplication);
+        break;
+      default:
+        break;
+    }
+  }
+
+ private:
+  Events events_;
+};
+
+class Banner final : public NetABanner, AdUnit {
+ public:
+  Banner(NetworkCore& core, std::string unit, BannerPosition position)
+      : AdUnit(core, {AdFormat::Banner, std::move(unit)}), position_(position) {}
+  ~Banner() override { core_.cancel(*this); }
+  void load(const AdRequest&) override {
+    if (!destroyed_) core_.load(*this);
+  }
+  void destroy() override {
+    destroyed_ = true;
+    core_.cancel(*this);
+  }
+  bool destroyed() const override { return destroyed_; }
+  BannerPosition position() const override { return position_; }
+  // The banner displays itself once loaded: its show starts right away.
+  void deliver(const AdReport& r) override {
+    if (r.what == Report::Loaded) core_.show(*this);
+  }
+
+ private:
+  BannerPosition position_;
+  bool destroyed_ = false;
+};
+
+class NetworkAImpl final : public NetworkA {
+ public:
+  NetworkAImpl(std::shared_ptr<AdSource> source, MainQueue& queue)
+      : core_(std::move(source), queue), rewarded_(core_) {}
+  void initialize(const std::string&) override { core_.setInitialised(); }
+  std::unique_ptr<NetAInterstitial> createInterstitial(const std::string& unitId) override {
+    return std::make_unique<Interstitial>(core_, unitId);
+  }
+  NetARewardedVideo& rewardedVideo() override { return rewarded_; }
+  std::unique_ptr<NetABanner> createBanner(const std::string& unitId,
+                                           BannerPosition position) override {
+    return std::make_unique<Banner>(core_, unitId, position);
+  }
+
+ private:
+  NetworkCore core_;
+  RewardedVideo rewarded_;
+};
+
+}  // namespace
+
+std::unique_ptr<NetworkA> makeNetworkA(std::shared_ptr<AdSource> source, MainQueue& queue) {
+  return std::make_unique<NetworkAImpl>(std::move(source), queue);
+}
+
+}  // namespace platform::ads
