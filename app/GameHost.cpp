@@ -64,7 +64,8 @@ bool GameHost::start() {
     }
     world_->system<engine::Pointer>().addSource(std::move(loaded.script));
   }
-  const std::string first = options_.scene.value_or("0");
+  // A level number alone opens the forest level scene straight away, as the map would.
+  const std::string first = options_.scene.value_or(options_.level ? "level1" : "0");
   if (!scenes_->open(*world_, first)) {
     engine::log::error("the first scene \"" + first + "\" could not be opened");
     return false;

@@ -1,5 +1,6 @@
 // Headless runs: exactly 1/60 s per frame, no window, the log on stdout.
 #include <cstdio>
+#include <string>
 
 #include "app/GameHost.h"
 #include "app/Run.h"
@@ -21,9 +22,14 @@ int runHeadless(const Options& options, const ContentDirs& dirs) {
   if (!host.startupProblem().empty()) engine::log::error(host.startupProblem());
   if (!host.start()) return 1;
   const int frames = options.frames.value_or(kDefaultFrames);
-  for (int i = 0; i < frames; ++i) host.step(kFrame);
-  engine::log::info("headless run finished after " + std::to_string(frames) +
-                    " frames in scene \"" + host.world().sceneName() + "\"");
+  int ran = 0;
+  while (ran < frames && !host.world().quitRequested()) {
+    host.step(kFrame);
+    ++ran;
+  }
+  engine::log::info(
+      std::string(host.world().quitRequested() ? "the game quit" : "headless run finished") +
+      " after " + std::to_string(ran) + " frames in scene \"" + host.world().sceneName() + "\"");
   return 0;
 }
 

@@ -123,6 +123,7 @@ int runWindowed(const Options& options, const ContentDirs& dirs) {
     // A stall (a dragged window, a breakpoint) must not fling the game forward.
     if (fixedSteps || dt > 0.1) dt = kFrameSeconds;
     host.step(static_cast<float>(dt));
+    if (world.quitRequested()) running = false;
 
     collector.collect(world, frame);
     if (!host.startupProblem().empty() && world.time().unscaledTime < 12.0)

@@ -22,6 +22,7 @@
 #include "gameplay/scaleAnim.h"
 #include "gameplay/targetValue.h"
 #include "shell/LevelNumber.h"
+#include "shell/SharedFlags.h"
 
 void registerGameplayClasses() {
   auto& r = engine::ClassRegistry::instance();
@@ -46,4 +47,11 @@ void registerGameplayClasses() {
   r.add<TimeUpTrigger>("TimeUpTrigger");
   // The sound layer's level music follows the level being played.
   LevelNumber::current.provide([] { return GameManager::lvlNumber; });
+  // The shell (the menu, the map placeholder) sets these through its slots.
+  SharedFlags::chooseLevel.provide([](int level, int world) {
+    GameManager::lvlNumber = level;
+    GameManager::selectedWorld = world;
+  });
+  SharedFlags::selectedWorld.provide([] { return GameManager::selectedWorld; });
+  SharedFlags::cameFromStarting.provide([] { GameManager::isCameFromStarting = true; });
 }

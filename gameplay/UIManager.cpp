@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "engine/audio/AudioSystem.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/tween/Tween.h"
@@ -11,6 +10,7 @@
 #include "gameplay/GameManager.h"
 #include "shell/AudioClipManager.h"
 #include "shell/BGSoundManager.h"
+#include "shell/SoundSwitch.h"
 
 namespace {
 
@@ -136,21 +136,14 @@ void UIManager::HideExit() {
 }
 
 void UIManager::OnExitYes() {
-  engine::log::info("UIManager: quit requested");
-}
-
-float UIManager::masterVolume() const {
-  return world().system<engine::AudioSystem>().listenerVolume();
-}
-
-void UIManager::setMasterVolume(float v) {
-  world().system<engine::AudioSystem>().setListenerVolume(v);
+  engine::log::info("UIManager: quitting");
+  world().requestQuit();
 }
 
 void UIManager::OnPauseClick() {
   BGSoundManager::Instance(world())->StopPlaying();
   play(world(), InGameSounds::Button);
-  if (audtxt) audtxt->text = masterVolume() != 0.0f ? "Sound on" : "Sound off";
+  if (audtxt) audtxt->text = shell::soundLabel(world());
   if (lvlNumber) lvlNumber->text = "Level  -  " + std::to_string(GameManager::lvlNumber);
   setActive(Pause, true, "Pause");
   world().setTimeScale(0.0f);
@@ -186,11 +179,6 @@ void UIManager::OnpauseMGClick() {
 void UIManager::OnAudioClick() {
   if (AudioClipManager* sound = AudioClipManager::Instance(world()))
     sound->Play(MenuSounds::Button);
-  if (masterVolume() != 0.0f) {
-    setMasterVolume(0.0f);
-    if (audtxt) audtxt->text = "Sound off";
-  } else {
-    setMasterVolume(1.0f);
-    if (audtxt) audtxt->text = "Sound on";
-  }
+  const std::string label = shell::toggleSound(world());
+  if (audtxt) audtxt->text = label;
 }

@@ -61,10 +61,6 @@ class UIManager : public engine::Component {
 
  protected:
   void awake() override;
-
- private:
-  float masterVolume() const;
-  void setMasterVolume(float v);
 };
 
 inline engine::Ref<UIManager> UIManager::obj;

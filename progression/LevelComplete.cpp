@@ -16,6 +16,7 @@
 #include "shell/AudioClipManager.h"
 #include "shell/BGSoundManager.h"
 #include "shell/PrefKeys.h"
+#include "shell/loading.h"
 
 namespace {
 
@@ -196,11 +197,16 @@ void LevelComplete::OnHomeClick() {
 
 void LevelComplete::OnNextClick() {
   playSound(InGameSounds::Button);
-  GameManager::lvlNumber += 1;
+  // The step to the next level counts only if the scene change happens: a refused one must
+  // leave the number alone, or a later Replay would open a level past the unlock gate.
+  const int before = GameManager::lvlNumber;
+  GameManager::lvlNumber = before + 1;
   const bool pastEnd = (GameManager::selectedWorld == 1 && GameManager::lvlNumber > 13) ||
                        (GameManager::selectedWorld == 2 && GameManager::lvlNumber > 8);
-  loadingSceneName = pastEnd ? "Menu" : "LevelSelection";
-  leaveTo(world(), "loading");
+  loading::open(world(), pastEnd ? "Menu" : "LevelSelection", "LevelComplete (Next)", [before] {
+    GameManager::lvlNumber = before;
+    engine::log::error("LevelComplete (Next): the level number stays " + std::to_string(before));
+  });
 }
 
 void LevelComplete::OnReplayClick() {

@@ -34,9 +34,6 @@ class LevelComplete : public engine::Component {
   engine::Ref<engine::SceneObject> t4;
   engine::Ref<engine::SceneObject> effect;
 
-  // Where the loading scene goes next; the loading scene reads it once it exists.
-  static inline std::string loadingSceneName;
-
   // The coins a won level pays: 50 per arrow left, 200 per full five levels, 200 more.
   static int reward(int arrowsLeft, int level);
 

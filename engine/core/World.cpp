@@ -266,6 +266,16 @@ void World::destroyComponentNow(Component& c) {
   if (it != list.end()) list.erase(it);
 }
 
+void World::requestScene(std::string nameOrIndex, SceneOutcome outcome) {
+  if (!pendingScene_.empty() && pendingOutcome_) {
+    SceneOutcome replaced = std::move(pendingOutcome_);
+    pendingOutcome_ = {};
+    replaced(false);
+  }
+  pendingScene_ = std::move(nameOrIndex);
+  pendingOutcome_ = std::move(outcome);
+}
+
 void World::clearScene() {
   std::vector<Ref<SceneObject>> doomed;
   for (const auto& r : roots_)
@@ -404,10 +414,14 @@ void World::flushEndOfFrame() {
   if (!pendingScene_.empty()) {
     const std::string target = std::move(pendingScene_);
     pendingScene_.clear();
+    SceneOutcome outcome = std::move(pendingOutcome_);
+    pendingOutcome_ = {};
+    bool opened = false;
     if (!loader_)
       log::error("cannot open scene \"" + target + "\": no scene loader is installed");
     else
-      loader_(*this, target);
+      opened = loader_(*this, target);
+    if (outcome) outcome(opened);
   }
   if (liveHasHoles_) {
     std::erase(live_, nullptr);

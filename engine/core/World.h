@@ -115,13 +115,20 @@ class World {
 
   // ---- scene changes (carried out at the end of the frame by the installed loader) ----
   using SceneLoader = std::function<bool(World&, const std::string& nameOrIndex)>;
+  // Told whether a requested change happened, right after the attempt; a request replaced by a
+  // later one of the same frame is told false. Callers undo what they did for a refused one.
+  using SceneOutcome = std::function<void(bool opened)>;
   void setSceneLoader(SceneLoader loader) { loader_ = std::move(loader); }
-  void requestScene(std::string nameOrIndex) { pendingScene_ = std::move(nameOrIndex); }
+  void requestScene(std::string nameOrIndex, SceneOutcome outcome = {});
   bool sceneRequested() const { return !pendingScene_.empty(); }
   // Destroys every root that is not kept on load, at once (the loader calls it).
   void clearScene();
   const std::string& sceneName() const { return sceneName_; }
   void setSceneName(std::string n) { sceneName_ = std::move(n); }
+
+  // ---- application quit: the frame loop that runs this world ends after the current frame ----
+  void requestQuit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
 
   // ---- used by SceneObject and Component ----
   void queueDestroy(SceneObject& o);
@@ -159,8 +166,10 @@ class World {
   std::vector<std::unique_ptr<System>> systemOrder_;
   SceneLoader loader_;
   std::string pendingScene_;
+  SceneOutcome pendingOutcome_;
   std::string sceneName_;
   bool inUpdatePass_ = false;
+  bool quitRequested_ = false;
   bool liveHasHoles_ = false;
 };
 

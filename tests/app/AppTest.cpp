@@ -85,8 +85,8 @@ TEST(App, OffscreenScreenshotShowsTheScene) {
   testing_support::TempDir dir;
   const auto png = dir.path() / "shot.png";
   setenv("SDL_VIDEODRIVER", "offscreen", 1);  // an EGL pbuffer: no display needed
-  const RunResult r = run("--scene startup --frames 10 --screenshot " + png.string() +
-                          " --data-dir " + dir.path().string());
+  const RunResult r = run("--scene Menu --frames 10 --screenshot " + png.string() + " --data-dir " +
+                          dir.path().string());
   ASSERT_EQ(r.code, 0) << r.output;
   int w = 0, h = 0, n = 0;
   std::unique_ptr<unsigned char, void (*)(void*)> px(stbi_load(png.c_str(), &w, &h, &n, 3),

@@ -13,20 +13,15 @@ TEST_F(LevelTest, OnlyTheArrangementOfTheLevelNumberWakes) {
 
 class MissingLevel : public LevelTest, public ::testing::WithParamInterface<int> {};
 
-// Without a level-selection or menu scene in the build, the player is told and the scene stays.
+// The player is told and sent back to level selection.
 TEST_P(MissingLevel, IsLoggedAndSendsThePlayerBack) {
   open(GetParam(), "numbering.json");
+  EXPECT_EQ(GameManager::mee.get(), nullptr);
   game.step(5);
   EXPECT_TRUE(game.log().contains(engine::log::Level::Error,
                                   "level " + std::to_string(GetParam()) + " has no arrangement"))
       << game.log().dump();
-  EXPECT_TRUE(game.log().contains("cannot open scene \"LevelSelection\""));
-  EXPECT_TRUE(game.log().contains("cannot open scene \"Menu\""));
-  EXPECT_TRUE(
-      game.log().contains(engine::log::Level::Error, "staying in \"numbering\" with no level"));
-  EXPECT_EQ(GameManager::mee.get(), nullptr);
-  EXPECT_FALSE(game.find("/Levels/N7")->activeSelf());
-  EXPECT_FALSE(game.find("/Levels/N8")->activeSelf());
+  EXPECT_EQ(game.world().sceneName(), "LevelSelection");
 }
 
 INSTANTIATE_TEST_SUITE_P(Numbers, MissingLevel, ::testing::Values(0, 6, 9, -3),

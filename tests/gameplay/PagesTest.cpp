@@ -117,8 +117,7 @@ TEST_F(LevelTest, TheHomeButtonAsksForTheMenu) {
   EXPECT_EQ(game.world().time().timeScale, 1.0f);
   EXPECT_FALSE(GameManager::paused);
   game.step();
-  // There is no menu scene in this build; the request is refused and play goes on.
-  EXPECT_TRUE(game.log().contains("cannot open scene \"Menu\""));
+  EXPECT_EQ(game.world().sceneName(), "Menu");
 }
 
 TEST_F(LevelTest, TheCompleteAndFailPagesCoverThePausePage) {

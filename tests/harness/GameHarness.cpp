@@ -16,9 +16,13 @@
 #include "progression/storeManager.h"
 #include "shell/AudioClipManager.h"
 #include "shell/BGSoundManager.h"
+#include "shell/ExitPopUp.h"
 #include "shell/LoopSoundManager.h"
+#include "shell/MyToast.h"
+#include "shell/NativeDialog.h"
 #include "shell/SETTINGUTILS.h"
 #include "shell/SoundManager.h"
+#include "shell/loading.h"
 
 namespace testing_support {
 
@@ -43,7 +47,10 @@ void resetGameStatics() {
   SaveMe::mee = nullptr;
   CharacterUI::pagetype = "fail";
   CharacterUI::instance = nullptr;
-  LevelComplete::loadingSceneName.clear();
+  loading::sceneName = "Menu";
+  ExitPopUp::instance = nullptr;
+  MyToast::mee = nullptr;
+  NativeDialogs::instance = nullptr;
   Resultmanager::mee = nullptr;
   AudioClipManager::_instance = nullptr;
   SoundManager::_instance = nullptr;

@@ -25,6 +25,7 @@
 #include "shell/AudioClipManager.h"
 #include "shell/PrefKeys.h"
 #include "shell/SoundManager.h"
+#include "shell/loading.h"
 #include "tests/harness/GameHarness.h"
 
 namespace {
@@ -240,8 +241,10 @@ TEST_F(Outcome, NextGoesThroughLoadingToTheMapOrPastTheLastLevelToTheMenu) {
     GameManager::selectedWorld = c.world;
     win(10, 0);
     game.component<LevelComplete>(kPage)->OnNextClick();
+    game.step();
+    EXPECT_EQ(game.world().sceneName(), "loading");
     EXPECT_EQ(GameManager::lvlNumber, c.level + 1);
-    EXPECT_EQ(LevelComplete::loadingSceneName, c.after);
+    EXPECT_EQ(loading::sceneName, c.after);
   }
 }
 
@@ -410,14 +413,13 @@ TEST_F(Outcome, RetryAsksForTheSameLevelScene) {
       << game.log().dump();
 }
 
-TEST_F(Outcome, ButtonsToScenesNotBuiltYetStayPutWithAnError) {
+TEST_F(Outcome, HomeOnTheFailedPageOpensTheMenu) {
   open(2);
   runOutOfArrows(*GameManager::mee);
   SaveMe::mee->Close();
   game.component<Fail>(kFail)->OnHomeClick();
   game.step(1);
-  EXPECT_TRUE(game.log().contains(engine::log::Level::Error, "Menu"));
-  EXPECT_TRUE(active(kFail));
+  EXPECT_EQ(game.world().sceneName(), "Menu");
 }
 
 TEST_F(Outcome, AFigureWithoutALiveInstanceStillPlaysItsAnimation) {

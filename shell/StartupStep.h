@@ -1,0 +1,55 @@
+// The start-up scene's step: show the logo, let the online services (when a higher folder has
+// registered them) do their start-up work, then open build index 1. A missing, failed or slow
+// service still leads on: the step gives up waiting after its timeout and says so in the log.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/core/Reflect.h"
+
+namespace engine {
+class World;
+}
+
+namespace shell {
+
+// What the start-up scene asks of the online services.
+class StartupService {
+ public:
+  virtual ~StartupService() = default;
+  virtual std::string name() const = 0;
+  // Starts the online start-up work. `done` must be called once, on the main thread, when the
+  // app may go on (logged in or not); later calls are ignored.
+  virtual void begin(engine::World& world, std::function<void()> done) = 0;
+};
+
+// The registered service; the default one logs that there are no online services and lets the
+// app go on at once.
+StartupService& startupService();
+void setStartupService(std::unique_ptr<StartupService> service);
+
+}  // namespace shell
+
+class StartupStep : public engine::Component {
+ public:
+  float logoSeconds = 1.5f;     // the logo stays at least this long
+  float timeoutSeconds = 8.0f;  // the longest the step waits for the services
+
+  // Opens build index 1, once.
+  void goOn();
+  void logoShown();
+  void serviceTimedOut();
+
+  static void describe(engine::ClassBuilder& c);
+
+ protected:
+  void start() override;
+
+ private:
+  bool logoDone_ = false;
+  bool serviceDone_ = false;
+  bool left_ = false;
+};

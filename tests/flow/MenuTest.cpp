@@ -1,0 +1,153 @@
+// The menu through its real scene: entry tweens and camera drift at chosen times, the settings
+// page and its sound label shared with the pause page, and the more-games link.
+#include "engine/core/World.h"
+#include "gameplay/UIManager.h"
+#include "shell/Links.h"
+#include "shell/Menu.h"
+#include "shell/Settings.h"
+#include "tests/flow/FlowFixture.h"
+
+namespace flow_test {
+namespace {
+
+constexpr const char* kPage = "/Canvas/MenuPage";
+
+class MenuFlow : public Flow {
+ public:
+  void openMenu() {
+    ASSERT_TRUE(game.open("Menu")) << game.log().dump();
+    game.step();  // the menu's first frame
+  }
+  glm::vec3 at(const std::string& path) { return obj(path).transform().position(); }
+};
+
+TEST_F(MenuFlow, ButtonsFlyInFromOffTheirPlacesAndTheTitlePopsOpen) {
+  ASSERT_TRUE(game.open("Menu"));
+  // Where the scene puts them, before the menu's first frame moves anything.
+  const glm::vec3 play = at(std::string(kPage) + "/Play");
+  const glm::vec3 settings = at(std::string(kPage) + "/Settings");
+  const glm::vec3 awards = at(std::string(kPage) + "/Corner/Awards");
+  const glm::vec3 scores = at(std::string(kPage) + "/Corner/Scores");
+  game.step();
+  EXPECT_TRUE(GameManager::isCameFromStarting);
+  // Within the delays every button waits at its start value.
+  EXPECT_NEAR(at(std::string(kPage) + "/Play").y, -200.0f, 0.5f);
+  EXPECT_NEAR(at(std::string(kPage) + "/Settings").x, -100.0f, 0.5f);
+  EXPECT_NEAR(at(std::string(kPage) + "/Corner/Awards").y, 1000.0f, 0.5f);
+  EXPECT_LT(obj(std::string(kPage) + "/Title").transform().localScale().x, 0.1f);
+  game.step(32);  // 0.55 s: the award button has started, the score button (0.6 s) not yet
+  EXPECT_LT(at(std::string(kPage) + "/Corner/Awards").y, 999.0f);
+  EXPECT_NEAR(at(std::string(kPage) + "/Corner/Scores").y, 1000.0f, 0.5f);
+  game.step(40);  // 1.2 s: all in place
+  EXPECT_NEAR(at(std::string(kPage) + "/Play").y, play.y, 0.5f);
+  EXPECT_NEAR(at(std::string(kPage) + "/Settings").x, settings.x, 0.5f);
+  EXPECT_NEAR(at(std::string(kPage) + "/Corner/Awards").y, awards.y, 0.5f);
+  EXPECT_NEAR(at(std::string(kPage) + "/Corner/Scores").y, scores.y, 0.5f);
+  game.step(20);  // 1.5 s
+  EXPECT_NEAR(obj(std::string(kPage) + "/Title").transform().localScale().x, 1.0f, 0.01f);
+}
+
+TEST_F(MenuFlow, TheCameraSwingsAndSlidesForEver) {
+  openMenu();
+  struct When {
+    int frame;
+    float yaw, x;
+  };
+  // Turns 90 -> 75 -> 90 over 20 s each; slides -4 -> 0 -> -4 over 6 s each; both linear.
+  const When whens[] = {{180, 87.75f, -2.0f},
+                        {360, 85.5f, 0.0f},
+                        {600, 82.5f, -2.667f},
+                        {1200, 75.0f, -1.333f},
+                        {1800, 82.5f, 0.0f}};
+  int frame = 0;
+  for (const When& w : whens) {
+    game.step(w.frame - frame);
+    frame = w.frame;
+    const auto& cam = obj("/Main Camera").transform();
+    EXPECT_NEAR(cam.localEulerAngles().y, w.yaw, 0.15f) << "frame " << w.frame;
+    EXPECT_NEAR(cam.localPosition().x, w.x, 0.05f) << "frame " << w.frame;
+  }
+}
+
+TEST_F(MenuFlow, SettingsOpensOverTheMenuAndClosesBackToIt) {
+  openMenu();
+  tap(std::string(kPage) + "/Settings");
+  EXPECT_TRUE(active("/Canvas/SettingsPage"));
+  EXPECT_FALSE(active(kPage));
+  game.step(90);
+  auto* backdrop = obj("/Canvas/SettingsPage").getComponent<engine::ui::Image>();
+  EXPECT_NEAR(backdrop->color.a, 0.8f, 0.01f);
+  tap("/Canvas/SettingsPage/Board/Close");
+  EXPECT_TRUE(active("/Canvas/SettingsPage"));
+  game.step(60);
+  EXPECT_FALSE(active("/Canvas/SettingsPage"));
+  EXPECT_TRUE(active(kPage));
+}
+
+TEST_F(MenuFlow, TheSoundLabelIsSharedWithThePausePage) {
+  // Switched off on the pause page of a level...
+  GameManager::lvlNumber = 2;
+  GameManager::isCameFromStarting = true;
+  ASSERT_TRUE(game.open("level1"));
+  game.step();
+  UIManager::obj->OnPauseClick();
+  UIManager::obj->OnAudioClick();
+  EXPECT_EQ(text("/Canvas/PausePage/Panel/Sound/Label"), "Sound off");
+  UIManager::obj->OnPausefrmHome();
+  ASSERT_TRUE(reach("Menu", 2));
+  // ...the settings page shows it off, and switching it there reaches the pause page again.
+  game.step();
+  game.component<Menu>(kPage)->OnSettingsClick();
+  game.step();
+  EXPECT_EQ(text("/Canvas/SettingsPage/Board/Sound/Label"), "Sound off");
+  game.component<Settings>("/Canvas/SettingsPage")->OnAudioClick();
+  EXPECT_EQ(text("/Canvas/SettingsPage/Board/Sound/Label"), "Sound on");
+  EXPECT_EQ(world().system<engine::AudioSystem>().listenerVolume(), 1.0f);
+}
+
+TEST_F(MenuFlow, MoreGamesOpensTheStoreSearchForTheMakerAsAnHttpsPage) {
+  std::vector<std::string> opened;
+  shell::setLinkOpener([&](const std::string& url) {
+    opened.push_back(url);
+    return true;
+  });
+  openMenu();
+  game.step(80);
+  tap(std::string(kPage) + "/Corner/More");
+  shell::setLinkOpener({});
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_TRUE(opened[0].starts_with("https://")) << opened[0];
+  EXPECT_NE(opened[0].find("Fletch%20Studio"), std::string::npos) << opened[0];
+  EXPECT_TRUE(game.log().contains("opening link " + opened[0]));
+  EXPECT_TRUE(active(kPage));
+}
+
+TEST(Links, OnlyWebAndStoreLinksLeaveTheGame) {
+  struct Case {
+    const char* url;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"https://example.org/page?a=1", true},
+      {"http://example.org/", true},
+      {"market://details?id=org.example.game", true},
+      {"market://search?q=pub:Fletch%20Studio", true},
+      {"market://details?id=org.example;rm -rf", false},
+      {"market://search?q=a b", false},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"https://example.org/a b", false},
+      {"--help", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    const auto link = shell::desktopLink(c.url);
+    EXPECT_EQ(link.has_value(), c.opens) << c.url;
+    if (link) {
+      EXPECT_TRUE(link->starts_with("http")) << *link;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace flow_test

@@ -1,0 +1,46 @@
+// The real binary quits from the exit page: code 0, before its frame budget runs out, with the
+// progress store as it was.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "engine/prefs/SqlitePrefs.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+TEST(Quit, YesOnTheExitPageEndsTheGameWithCodeZeroAndTheStoreIntact) {
+  testing_support::TempDir dir;
+  {
+    engine::SqlitePrefs store(dir.path());
+    store.setInt("lvlsUnlocked", 6);
+    store.setInt("TotalCoins", 1250);
+  }
+  // Back opens the exit page in the menu; its Quit button sits left of the board's centre.
+  const auto script = dir.path() / "quit.json";
+  std::ofstream(script) << R"([{"frame": 20, "action": "back"},
+                               {"frame": 120, "action": "tap", "at": [495, 260]}])";
+  const std::string cmd = std::string(FLETCH_BIN) + " --headless --scene Menu --frames 3000" +
+                          " --data-dir " + dir.path().string() + " --script " + script.string() +
+                          " 2>&1";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
+  std::string out;
+  std::array<char, 4096> buf{};
+  while (fgets(buf.data(), buf.size(), pipe.get())) out += buf.data();
+  const int status = pclose(pipe.release());
+  ASSERT_TRUE(WIFEXITED(status)) << out;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+  EXPECT_NE(out.find("ExitPopUp: quitting"), std::string::npos) << out;
+  EXPECT_NE(out.find("the game quit after 12"), std::string::npos) << out;
+
+  engine::SqlitePrefs store(dir.path());
+  EXPECT_EQ(store.getInt("lvlsUnlocked", 0), 6);
+  EXPECT_EQ(store.getInt("TotalCoins", 0), 1250);
+}
+
+}  // namespace
