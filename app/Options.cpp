@@ -15,10 +15,10 @@ bool toInt(const char* s, int& out) {
 }  // namespace
 
 const char* usageText() {
-  return "usage: fletch [options]\n"
-         "       fletch validate [scene files...]\n"
-         "       fletch push [--server URL] [--ca FILE] [--app-id ID] [--settings FILE] JSON\n"
-         "                post a push notification, e.g. '{\"contents\":{\"en\":\"Hi\"}}'\n"
+  // The layout help2man reads to write the manual page: "or:" lines, then the options.
+  return "Usage: fletch [options]\n"
+         "  or:  fletch validate [scene files...]\n"
+         "  or:  fletch push [--server URL] [--ca FILE] [--app-id ID] [--settings FILE] JSON\n"
          "\n"
          "  --scene NAME|INDEX|FILE  start in this scene (default: build index 0)\n"
          "  --level N                level number for a level scene opened directly\n"
@@ -32,7 +32,10 @@ const char* usageText() {
          "  --content DIR            content folder (scenes, settings)\n"
          "  --demo                   a short scripted demo (used without a display)\n"
          "  --version                the version of this build\n"
-         "  --help                   this text\n";
+         "  --help                   this text\n"
+         "\n"
+         "fletch validate checks scene files (default: every scene of the build list).\n"
+         "fletch push posts a push notification, e.g. '{\"contents\":{\"en\":\"Hi\"}}'.\n";
 }
 
 const char* versionText() {
