@@ -1,6 +1,8 @@
 // Start-up of one run: class tables, progress store, scene library, first scene.
 #include "app/GameHost.h"
 
+#include <cstdlib>
+
 #include "engine/anim/ParticleBurst.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/input/Pointer.h"
@@ -10,6 +12,8 @@
 #include "engine/prefs/SqlitePrefs.h"
 #include "engine/ui/UiSystem.h"
 #include "gameplay/GameManager.h"
+#include "platform/device/DeviceId.h"
+#include "shell/GetDeviceId.h"
 
 namespace app {
 
@@ -28,6 +32,13 @@ GameHost::GameHost(const Options& options, ContentDirs dirs)
     if (auto problem = store->openProblem()) startupProblem_ = *problem;
     engine::setPrefs(std::move(store));
   }
+  // The movie player finds its files through these (the intro, the ad movies).
+  if (!dirs_.generated.empty()) ::setenv("FLETCH_GENERATED_DIR", dirs_.generated.c_str(), 1);
+  ::setenv("FLETCH_CONTENT_DIR", dirs_.content.c_str(), 1);
+  // The device id lives beside the progress store; it is made on the first start.
+  shell::setDeviceIdSource([dir = dataDir.value_or(engine::defaultDataDir())] {
+    return platform::device::loadOrCreateDeviceId(dir).id;
+  });
   world_ = std::make_unique<engine::World>();
   // The pointer first: every later system and component reads the frame it settled.
   world_->system<engine::Pointer>();

@@ -1,45 +1,48 @@
-// Store link mapping and the checks every link passes before it leaves the game.
+// One opener for the run, made from the store settings in force.
 #include "shell/Links.h"
 
-#include <algorithm>
 #include <cctype>
+#include <memory>
+#include <string>
 
 #include "engine/log/Log.h"
-#include "shell/ShellSettings.h"
+#include "platform/settings/Settings.h"
 
 namespace shell {
 
 namespace {
 
-LinkOpener& opener() {
-  static LinkOpener o;
-  return o;
+struct OpenerState {
+  platform::device::Launch launch;
+  platform::device::StoreLinks store;
+  std::unique_ptr<platform::device::LinkOpener> opener;
+};
+
+OpenerState& state() {
+  static OpenerState s;
+  return s;
 }
 
-bool allOf(std::string_view s, std::string_view extra) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [extra](char ch) {
-    return std::isalnum(static_cast<unsigned char>(ch)) || extra.find(ch) != std::string_view::npos;
-  });
-}
-
-std::string fill(std::string page, std::string_view key, std::string_view value) {
-  const auto at = page.find(key);
-  if (at != std::string::npos) page.replace(at, key.size(), value);
-  return page;
-}
-
-bool isWeb(std::string_view url) {
-  if (!url.starts_with("https://") && !url.starts_with("http://")) return false;
-  // No spaces or control bytes: the opener gets exactly one clean argument.
-  return std::none_of(url.begin(), url.end(),
-                      [](char ch) { return static_cast<unsigned char>(ch) <= 0x20 || ch == 0x7f; });
+// The opener for the store pages the settings name now (tests install settings of their own).
+platform::device::LinkOpener& opener() {
+  OpenerState& s = state();
+  const platform::Settings& settings = platform::settings();
+  platform::device::StoreLinks store{settings.text("store.detailsUrl"),
+                                     settings.text("store.searchUrl")};
+  if (!s.opener || store.detailsPage != s.store.detailsPage ||
+      store.searchPage != s.store.searchPage) {
+    s.store = store;
+    s.opener = std::make_unique<platform::device::LinkOpener>(
+        std::move(store), s.launch ? s.launch : platform::device::launchXdgOpen);
+  }
+  return *s.opener;
 }
 
 std::string percentEncode(std::string_view text) {
   static const char* hex = "0123456789ABCDEF";
   std::string out;
   for (unsigned char ch : text) {
-    if (std::isalnum(ch) || ch == '-' || ch == '.' || ch == '_' || ch == '~' || ch == ':') {
+    if (std::isalnum(ch) || ch == '-' || ch == '.' || ch == '_' || ch == '~') {
       out += static_cast<char>(ch);
     } else {
       out += '%';
@@ -52,51 +55,25 @@ std::string percentEncode(std::string_view text) {
 
 }  // namespace
 
-ShellSettings& shellSettings() {
-  static ShellSettings s;
-  return s;
-}
-
-void setLinkOpener(LinkOpener o) {
-  opener() = std::move(o);
-}
-
-std::optional<std::string> desktopLink(std::string_view url) {
-  constexpr std::string_view details = "market://details?id=";
-  constexpr std::string_view search = "market://search?q=";
-  std::string mapped;
-  if (url.starts_with(details)) {
-    const std::string_view id = url.substr(details.size());
-    if (!allOf(id, "._")) return std::nullopt;  // a package id, nothing else
-    mapped = fill(shellSettings().storeAppPage, "{id}", id);
-  } else if (url.starts_with(search)) {
-    const std::string_view query = url.substr(search.size());
-    if (!allOf(query, "-._~:%+")) return std::nullopt;  // already encoded
-    mapped = fill(shellSettings().storeSearchPage, "{query}", query);
-  } else {
-    mapped = std::string(url);
-  }
-  if (!isWeb(mapped)) return std::nullopt;
-  return mapped;
+void setLinkLaunch(platform::device::Launch launch) {
+  state().launch = std::move(launch);
+  state().opener.reset();
 }
 
 bool openLink(std::string_view url, std::string_view caller) {
-  const auto link = desktopLink(url);
-  if (!link) {
-    engine::log::warning(std::string(caller) +
-                         ": link refused (only web and store links open): " + std::string(url));
-    return false;
-  }
-  engine::log::info(std::string(caller) + ": opening link " + *link);
-  if (!opener()) {
-    engine::log::info(std::string(caller) + ": no link opener on this platform; link not opened");
-    return false;
-  }
-  return opener()(*link);
+  engine::log::info(std::string(caller) + ": asks to open " + std::string(url));
+  return opener().open(url);
 }
 
 bool openStoreSearch(std::string_view caller) {
-  return openLink("market://search?q=pub:" + percentEncode(shellSettings().storeName), caller);
+  const std::string name = platform::settings().text("game.makerStoreName");
+  if (name.empty()) {
+    engine::log::warning(std::string(caller) +
+                         ": no maker store name in the settings (game.makerStoreName); "
+                         "the store search is not opened");
+    return false;
+  }
+  return openLink("market://search?q=pub:" + percentEncode(name), caller);
 }
 
 }  // namespace shell

@@ -1,24 +1,19 @@
-// Links the game opens (store pages, the store search, offers): only http(s) links and the
-// store's own links, which become the https store pages from settings, reach the platform's
-// opener; everything else is refused. Every opened link is logged.
+// Links the game opens (store pages, the store search, offers) go to the platform's opener,
+// which lets out only web pages: http(s) links as they are and the store's own links mapped to
+// the store's web pages from settings. Every link opened or refused is logged.
 #pragma once
 
-#include <functional>
-#include <optional>
-#include <string>
 #include <string_view>
+
+#include "platform/device/LinkOpener.h"
 
 namespace shell {
 
-// The platform's opener; true when it took the link. Without one, links are only logged.
-using LinkOpener = std::function<bool(const std::string& url)>;
-void setLinkOpener(LinkOpener opener);
-
-// The link as the desktop opens it, or nothing when it is not one the game may open.
-std::optional<std::string> desktopLink(std::string_view url);
-
 bool openLink(std::string_view url, std::string_view caller);
-// The store's search for the maker's other games.
+// The store's search for the maker's other games (the setting game.makerStoreName).
 bool openStoreSearch(std::string_view caller);
+
+// What starts the browser; tests hand in their own. Empty: the desktop's opener.
+void setLinkLaunch(platform::device::Launch launch);
 
 }  // namespace shell

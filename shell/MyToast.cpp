@@ -3,8 +3,8 @@
 
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
+#include "platform/settings/Settings.h"
 #include "shell/SceneChange.h"
-#include "shell/ShellSettings.h"
 
 void MyToast::describe(engine::ClassBuilder& c) {
   c.field("toastBox", &MyToast::toastBox);
@@ -44,7 +44,8 @@ void MyToast::showToast() {
   if (queue_.empty()) return;
   toastString = std::move(queue_.front());
   queue_.pop_front();
-  shownUntil_ = world().time().unscaledTime + shell::shellSettings().toastSeconds;
+  shownUntil_ = world().time().unscaledTime +
+                platform::settings().number("device.toastSeconds", kToastSeconds);
   if (toastText) toastText->text = toastString;
   if (toastBox) toastBox->setActive(true);
 }

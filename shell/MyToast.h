@@ -20,6 +20,8 @@ class MyToast : public engine::Component {
   std::string toastString;  // text of the toast on screen, or the last one asked for
 
   static inline engine::Ref<MyToast> mee;
+  // A phone's short toast, unless the settings say otherwise.
+  static constexpr double kToastSeconds = 2.0;
 
   void MyShowToastMethod(std::string _msg);
   void showToastOnUiThread(std::string toastString);

@@ -20,6 +20,7 @@
 #include "shell/SurvivalMarkers.h"
 #include "shell/TestScenes.h"
 #include "shell/loading.h"
+#include "shell/splashVideo.h"
 
 void registerShellClasses() {
   auto& r = engine::ClassRegistry::instance();
@@ -31,6 +32,7 @@ void registerShellClasses() {
   // Scene flow, start-up and test scenes.
   r.add<loading>("loading");
   r.add<FirstSceneController>("FirstSceneController");
+  r.add<splashVideo>("splashVideo");
   r.add<StartupStep>("StartupStep");
   r.add<mainSceneTest>("mainSceneTest");
   r.add<Starter>("Starter");

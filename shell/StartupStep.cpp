@@ -5,6 +5,7 @@
 
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
+#include "platform/settings/Settings.h"
 #include "shell/SceneChange.h"
 
 namespace shell {
@@ -46,6 +47,8 @@ void StartupStep::describe(engine::ClassBuilder& c) {
 }
 
 void StartupStep::start() {
+  timeoutSeconds = static_cast<float>(
+      platform::settings().number("startup.timeoutSeconds", static_cast<double>(timeoutSeconds)));
   invoke("logoShown", logoSeconds);
   invoke("serviceTimedOut", timeoutSeconds);
   engine::Ref<StartupStep> self(this);

@@ -35,8 +35,9 @@ void setStartupService(std::unique_ptr<StartupService> service);
 
 class StartupStep : public engine::Component {
  public:
-  float logoSeconds = 1.5f;     // the logo stays at least this long
-  float timeoutSeconds = 8.0f;  // the longest the step waits for the services
+  float logoSeconds = 1.5f;  // the logo stays at least this long
+  // The longest the step waits for the services; the setting startup.timeoutSeconds wins.
+  float timeoutSeconds = 8.0f;
 
   // Opens build index 1, once.
   void goOn();

@@ -50,9 +50,9 @@ TEST_F(Device, ToastsKeepRealTimeAndOutliveTheScene) {
 TEST_F(Device, ADialogAnswersYesOrNoOnceAndIsGoneAfter) {
   openStartup();
   std::vector<std::string> opened;
-  shell::setLinkOpener([&](const std::string& url) {
+  shell::setLinkLaunch([&](const std::string& url, std::string*) {
     opened.push_back(url);
-    return true;
+    return pid_t{0};
   });
   std::vector<bool> answers;
   NativeDialog offer("A gift", "Open the page?");
@@ -75,7 +75,7 @@ TEST_F(Device, ADialogAnswersYesOrNoOnceAndIsGoneAfter) {
   back();
   back();
   game.step(10);
-  shell::setLinkOpener({});
+  shell::setLinkLaunch({});
   EXPECT_EQ(answers, (std::vector<bool>{true, false}));
   EXPECT_EQ(opened.size(), 1u);
   EXPECT_EQ(game.find("/Dialog"), nullptr);

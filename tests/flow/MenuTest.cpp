@@ -2,6 +2,7 @@
 // page and its sound label shared with the pause page, and the more-games link.
 #include "engine/core/World.h"
 #include "gameplay/UIManager.h"
+#include "platform/settings/Settings.h"
 #include "shell/Links.h"
 #include "shell/Menu.h"
 #include "shell/Settings.h"
@@ -106,47 +107,40 @@ TEST_F(MenuFlow, TheSoundLabelIsSharedWithThePausePage) {
 }
 
 TEST_F(MenuFlow, MoreGamesOpensTheStoreSearchForTheMakerAsAnHttpsPage) {
+  std::string error;
+  auto settings = platform::Settings::parse(
+      R"({"game": {"makerStoreName": "Fletch Studio"},
+          "store": {"searchUrl": "https://store.example/search?q={query}"}})",
+      "test settings", error);
+  ASSERT_TRUE(settings) << error;
+  platform::ScopedSettings installed(std::move(*settings));
   std::vector<std::string> opened;
-  shell::setLinkOpener([&](const std::string& url) {
+  shell::setLinkLaunch([&](const std::string& url, std::string*) {
     opened.push_back(url);
-    return true;
+    return pid_t{0};
   });
   openMenu();
   game.step(80);
   tap(std::string(kPage) + "/Corner/More");
-  shell::setLinkOpener({});
+  shell::setLinkLaunch({});
   ASSERT_EQ(opened.size(), 1u);
-  EXPECT_TRUE(opened[0].starts_with("https://")) << opened[0];
+  EXPECT_TRUE(opened[0].starts_with("https://store.example/search?q=pub")) << opened[0];
   EXPECT_NE(opened[0].find("Fletch%20Studio"), std::string::npos) << opened[0];
-  EXPECT_TRUE(game.log().contains("opening link " + opened[0]));
+  EXPECT_TRUE(game.log().contains("link opened: " + opened[0]));
   EXPECT_TRUE(active(kPage));
 }
 
-TEST(Links, OnlyWebAndStoreLinksLeaveTheGame) {
-  struct Case {
-    const char* url;
-    bool opens;
-  };
-  const Case cases[] = {
-      {"https://example.org/page?a=1", true},
-      {"http://example.org/", true},
-      {"market://details?id=org.example.game", true},
-      {"market://search?q=pub:Fletch%20Studio", true},
-      {"market://details?id=org.example;rm -rf", false},
-      {"market://search?q=a b", false},
-      {"file:///etc/passwd", false},
-      {"javascript:alert(1)", false},
-      {"https://example.org/a b", false},
-      {"--help", false},
-      {"", false},
-  };
-  for (const Case& c : cases) {
-    const auto link = shell::desktopLink(c.url);
-    EXPECT_EQ(link.has_value(), c.opens) << c.url;
-    if (link) {
-      EXPECT_TRUE(link->starts_with("http")) << *link;
-    }
-  }
+TEST_F(MenuFlow, WithoutAStoreNameMoreGamesOnlySaysSo) {
+  int launched = 0;
+  shell::setLinkLaunch([&](const std::string&, std::string*) {
+    ++launched;
+    return pid_t{0};
+  });
+  openMenu();
+  game.component<Menu>(kPage)->mgBtnClick();
+  shell::setLinkLaunch({});
+  EXPECT_EQ(launched, 0);
+  EXPECT_TRUE(game.log().contains(engine::log::Level::Warning, "game.makerStoreName"));
 }
 
 }  // namespace
