@@ -16,16 +16,6 @@ using nlohmann::json;
 // Ids and values the backend hands out are short; anything longer is a broken answer.
 constexpr std::size_t kMaxIdLength = 256;
 
-DownloadLimits limitsOf(const BackendConfig& config) {
-  DownloadLimits limits;
-  limits.connectTimeout = config.connectTimeout;
-  limits.totalTimeout = config.totalTimeout;
-  limits.maxBytes = config.maxAnswerBytes;
-  // A redirect would carry the session header to wherever it points: refuse it.
-  limits.maxRedirects = 0;
-  return limits;
-}
-
 bool goodId(const std::optional<std::string>& id) {
   return id && !id->empty() && id->size() <= kMaxIdLength;
 }
@@ -67,7 +57,10 @@ const char* permissionName(DataPermission permission) {
 }  // namespace
 
 HttpBackend::HttpBackend(BackendConfig config, MainQueue& results)
-    : config_(std::move(config)), results_(results), web_(limitsOf(config_), &results) {}
+    : config_(std::move(config)),
+      results_(results),
+      web_(serviceLimits(config_.connectTimeout, config_.totalTimeout, config_.maxAnswerBytes),
+           &results) {}
 
 HttpBackend::~HttpBackend() = default;
 
@@ -90,13 +83,8 @@ void HttpBackend::call(const char* path, json body, bool needsSession, Reader<T>
     });
     return;
   }
-  WebCall web;
-  web.url = config_.baseUrl + path;
-  web.method = "POST";
-  web.body = body.dump();
-  web.caFile = config_.caFile;
-  web.headers = {"Content-Type: application/json", "Accept: application/json"};
-  if (needsSession) web.headers.push_back("Authorization: Bearer " + session_);
+  WebCall web = jsonPost(config_.baseUrl + path, body, config_.caFile,
+                         needsSession ? session_ : std::string());
 
   const std::string what = std::string("backend ") + (path[0] == '/' ? path + 1 : path);
   auto onDone = [this, what, read = std::move(read), done = std::move(done)](const WebRequest& r) {

@@ -46,6 +46,28 @@ std::optional<nlohmann::json> parseJsonAnswer(std::string_view text, std::string
   return value;
 }
 
+WebCall jsonPost(std::string url, const nlohmann::json& body, std::string caFile,
+                 const std::string& bearer) {
+  WebCall call;
+  call.url = std::move(url);
+  call.method = "POST";
+  call.body = body.dump();
+  call.caFile = std::move(caFile);
+  call.headers = {"Content-Type: application/json", "Accept: application/json"};
+  if (!bearer.empty()) call.headers.push_back("Authorization: Bearer " + bearer);
+  return call;
+}
+
+DownloadLimits serviceLimits(std::chrono::milliseconds connectTimeout,
+                             std::chrono::milliseconds totalTimeout, std::size_t maxBytes) {
+  DownloadLimits limits;
+  limits.connectTimeout = connectTimeout;
+  limits.totalTimeout = totalTimeout;
+  limits.maxBytes = maxBytes;
+  limits.maxRedirects = 0;
+  return limits;
+}
+
 std::optional<std::string> textMember(const nlohmann::json& object, const char* key) {
   if (!object.is_object()) return std::nullopt;
   auto it = object.find(key);

@@ -1,12 +1,16 @@
-// Reading a JSON answer from a server we do not control: bounded nesting, no exceptions, and
-// an error text a person can act on instead of a crash.
+// Talking JSON to a service: the POST every call makes, limits that refuse redirects, and
+// reading an answer from a server we do not control (bounded nesting, no exceptions).
 #pragma once
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/net/WebDownload.h"
 
 namespace platform {
 
@@ -20,5 +24,14 @@ std::optional<nlohmann::json> parseJsonAnswer(std::string_view text, std::string
 
 // The text member `key` of an object, or nothing when absent or not text.
 std::optional<std::string> textMember(const nlohmann::json& object, const char* key);
+
+// A JSON body posted to url; with a bearer secret (a session, a device token) in its header.
+WebCall jsonPost(std::string url, const nlohmann::json& body, std::string caFile,
+                 const std::string& bearer = {});
+
+// Limits for a service call: a redirect would carry the bearer header elsewhere, so none is
+// followed.
+DownloadLimits serviceLimits(std::chrono::milliseconds connectTimeout,
+                             std::chrono::milliseconds totalTimeout, std::size_t maxBytes);
 
 }  // namespace platform

@@ -14,15 +14,6 @@ using nlohmann::json;
 constexpr std::size_t kMaxIdLength = 256;
 constexpr std::chrono::milliseconds kEmptyPollPause{250};
 
-DownloadLimits limitsOf(const PushConfig& config) {
-  DownloadLimits limits;
-  limits.connectTimeout = config.connectTimeout;
-  limits.totalTimeout = config.requestTimeout;
-  limits.maxBytes = config.maxAnswerBytes;
-  limits.maxRedirects = 0;  // a redirect would carry the device token elsewhere
-  return limits;
-}
-
 // The text in the player's language; English first, else whatever came first.
 std::string inLanguage(const json& texts) {
   if (!texts.is_object() || texts.empty()) return {};
@@ -67,18 +58,14 @@ json failureAnswer(const WebRequest& r) {
 }  // namespace
 
 LongPollPush::LongPollPush(PushConfig config, MainQueue& results)
-    : config_(std::move(config)), web_(limitsOf(config_), &results) {}
+    : config_(std::move(config)),
+      web_(serviceLimits(config_.connectTimeout, config_.requestTimeout, config_.maxAnswerBytes),
+           &results) {}
 
 LongPollPush::~LongPollPush() = default;
 
-WebCall LongPollPush::callTo(const char* path, const json& body) const {
-  WebCall call;
-  call.url = config_.serverUrl + path;
-  call.method = "POST";
-  call.body = body.dump();
-  call.caFile = config_.caFile;
-  call.headers = {"Content-Type: application/json", "Accept: application/json"};
-  return call;
+WebCall LongPollPush::callTo(const char* path, const json& body, const std::string& token) const {
+  return jsonPost(config_.serverUrl + path, body, config_.caFile, token);
 }
 
 void LongPollPush::endInit() {
@@ -119,9 +106,8 @@ void LongPollPush::registerDevice(std::chrono::milliseconds after) {
 
 void LongPollPush::poll(std::chrono::milliseconds after) {
   const auto waitSeconds = std::chrono::duration<double>(config_.pollWait).count();
-  WebCall call = callTo("/push/poll", {{"after", cursor_}, {"wait", waitSeconds}});
-  call.headers.push_back("Authorization: Bearer " +
-                         permissionSubscriptionState().subscription.pushToken);
+  WebCall call = callTo("/push/poll", {{"after", cursor_}, {"wait", waitSeconds}},
+                        permissionSubscriptionState().subscription.pushToken);
   call.totalTimeout = config_.pollWait + config_.requestTimeout;
   call.startAfter = after;
   polling_ = web_.send(std::move(call), [this](const WebRequest& r) { polled(r); });

@@ -37,7 +37,7 @@ class LongPollPush : public PushBase {
                         AnswerCallback onFailure) override;
 
  private:
-  WebCall callTo(const char* path, const nlohmann::json& body) const;
+  WebCall callTo(const char* path, const nlohmann::json& body, const std::string& token = {}) const;
   void registerDevice(std::chrono::milliseconds after);
   void poll(std::chrono::milliseconds after);
   void polled(const WebRequest& request);

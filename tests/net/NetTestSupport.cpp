@@ -5,6 +5,8 @@
 
 #include <thread>
 
+#include "tests/support/PumpUntil.h"
+
 namespace net_test {
 namespace {
 
@@ -38,13 +40,7 @@ std::string sixPixelPng() {
 
 bool pumpUntil(platform::WebDownloader& downloader, const std::function<bool()>& condition,
                std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (true) {
-    downloader.pump();
-    if (condition()) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  return testing_support::pumpUntil([&] { downloader.pump(); }, condition, limit);
 }
 
 }  // namespace net_test

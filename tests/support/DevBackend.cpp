@@ -2,9 +2,9 @@
 #include "tests/support/DevBackend.h"
 
 #include <fstream>
-#include <thread>
 
 #include "platform/events/MainQueue.h"
+#include "tests/support/PumpUntil.h"
 
 namespace testing_support {
 
@@ -26,13 +26,7 @@ DevBackend::DevBackend(const std::string& titleDataJson, std::vector<std::string
 
 bool pumpUntil(platform::MainQueue& queue, const std::function<bool()>& condition,
                std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (true) {
-    queue.pump();
-    if (condition()) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  return pumpUntil([&] { queue.pump(); }, condition, limit);
 }
 
 }  // namespace testing_support
