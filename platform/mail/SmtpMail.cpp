@@ -29,6 +29,11 @@ struct Upload {
   std::size_t sent = 0;
 };
 
+// Curl asks at least once a second; a game that quits does not wait for a slow server.
+int keepGoing(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<std::atomic<bool>*>(user)->load() ? 1 : 0;
+}
+
 std::size_t readUpload(char* buffer, std::size_t size, std::size_t count, void* user) {
   auto& upload = *static_cast<Upload*>(user);
   const std::size_t n = std::min(size * count, upload.text->size() - upload.sent);
@@ -100,6 +105,7 @@ void SmtpMail::run() {
       jobs_.pop_front();
     }
     MailResult result = deliver(job.message);
+    if (stopping_) return;
     results_.post([result = std::move(result), done = std::move(job.done)] {
       if (!result.ok) engine::log::warning("mail not sent: " + result.error);
       if (done) done(result);
@@ -160,6 +166,9 @@ MailResult SmtpMail::deliver(const MailMessage& message) {
       curl_easy_setopt(e, CURLOPT_READFUNCTION, &readUpload),
       curl_easy_setopt(e, CURLOPT_READDATA, &upload),
       curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText),
+      curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L),
+      curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &keepGoing),
+      curl_easy_setopt(e, CURLOPT_XFERINFODATA, &stopping_),
   };
   for (CURLcode code : codes) {
     if (code != CURLE_OK) {

@@ -2,6 +2,7 @@
 // checked, a login on every message, and the result posted to the main queue.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -18,8 +19,8 @@ class SmtpMail : public MailService {
  public:
   // The queue must outlive this.
   SmtpMail(MailConfig config, MainQueue& results);
-  // Waits for the message being sent (its timeouts bound the wait); ones not started are
-  // dropped and their callbacks never run.
+  // Stops the message being sent within about a second; ones not started are dropped and
+  // their callbacks never run.
   ~SmtpMail() override;
   SmtpMail(const SmtpMail&) = delete;
   SmtpMail& operator=(const SmtpMail&) = delete;
@@ -39,7 +40,7 @@ class SmtpMail : public MailService {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Job> jobs_;
-  bool stopping_ = false;
+  std::atomic<bool> stopping_{false};
   std::thread worker_;
 };
 

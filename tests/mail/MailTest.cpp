@@ -15,6 +15,7 @@
 #include "platform/mail/MailPassword.h"
 #include "platform/mail/SmtpMail.h"
 #include "tests/support/DevBackend.h"
+#include "tests/support/HttpTestServer.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/TempDir.h"
 
@@ -175,6 +176,34 @@ TEST_F(MailTest, AnUntrustedServerAWrongPasswordOrNoStarttlsSendNothing) {
     expectPasswordNowhere();
     server.reset();
   }
+}
+
+TEST_F(MailTest, AServerThatNeverGreetsTimesOutAndDoesNotHoldUpQuitting) {
+  // Accepts the connection and then says nothing, as a stalled mail server would.
+  testing_support::HttpTestServer silent;
+  MailConfig cfg;
+  cfg.host = "127.0.0.1";
+  cfg.port = silent.port();
+  cfg.user = kUser;
+  cfg.totalTimeout = 500ms;
+  {
+    SmtpMail mail(cfg, queue);
+    const MailResult result = sendAndWait(mail, review("Fletch Review : 5", "P\nNo Issues"));
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("Timeout"), std::string::npos) << result.error;
+  }
+  cfg.totalTimeout = 60s;
+  const auto start = std::chrono::steady_clock::now();
+  {
+    SmtpMail mail(cfg, queue);
+    mail.send(review("Fletch Review : 5", "P\nNo Issues"), [](const MailResult&) {
+      ADD_FAILURE() << "no result after the mail service is gone";
+    });
+    std::this_thread::sleep_for(200ms);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  std::this_thread::sleep_for(100ms);
+  queue.pump();
 }
 
 TEST_F(MailTest, HeaderFieldsWithLineBreaksAreRefusedBeforeConnecting) {
