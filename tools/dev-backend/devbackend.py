@@ -19,6 +19,7 @@ MAX_TEXT = 4096
 MAX_ID = 128
 MAX_KEYS = 100
 MAX_TITLE_FILE = 1024 * 1024
+MAX_SESSIONS = 10000  # the oldest session goes when a login would pass this
 
 
 class BadRequest(Exception):
@@ -106,6 +107,8 @@ class Backend:
         need(account is not None, "no account for this custom id", "account_not_found", 404)
         session = os.urandom(24).hex()
         with self.lock:
+            while len(self.sessions) >= MAX_SESSIONS:
+                del self.sessions[next(iter(self.sessions))]
             self.sessions[session] = account["player_id"]
         return {"player_id": account["player_id"], "session": session, "newly_created": created}
 
@@ -147,7 +150,10 @@ class Backend:
 
     # --- push ----------------------------------------------------------------------------
     def push_register(self, handler, body):
-        return self.push.register(text_field(body, "app_id"), text_field(body, "device_id"))
+        try:
+            return self.push.register(text_field(body, "app_id"), text_field(body, "device_id"))
+        except ValueError as e:
+            raise BadRequest(503, "full", str(e))
 
     def push_poll(self, handler, body):
         header = handler.headers.get("Authorization", "")

@@ -7,7 +7,7 @@ import time
 
 
 class PushHub:
-    def __init__(self, max_pending_per_device=200):
+    def __init__(self, max_pending_per_device=200, max_devices=10000):
         self._cond = threading.Condition()
         self._devices = {}  # (app_id, device_id) -> {"user_id", "token"}
         self._by_token = {}  # token -> (app_id, user_id)
@@ -15,11 +15,14 @@ class PushHub:
         self._seq = itertools.count(1)
         self._ids = itertools.count(1)
         self._max_pending = max_pending_per_device
+        self._max_devices = max_devices
 
     def register(self, app_id, device_id):
         with self._cond:
             device = self._devices.get((app_id, device_id))
             if device is None:
+                if len(self._devices) >= self._max_devices:
+                    raise ValueError("too many registered devices")
                 device = {"user_id": secrets.token_hex(8), "token": None}
                 self._devices[(app_id, device_id)] = device
                 self._users[(app_id, device["user_id"])] = {"pending": [], "handed": []}
