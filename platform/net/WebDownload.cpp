@@ -266,10 +266,10 @@ void WebDownloader::run() {
       std::lock_guard lock(mutex_);
       const auto now = std::chrono::steady_clock::now();
       // Calls held back for later stay queued; the idle wake-up below brings the worker round.
-      auto later = std::stable_partition(queued_.begin(), queued_.end(),
-                                         [&](const Job& job) { return job.notBefore > now; });
-      std::move(later, queued_.end(), std::back_inserter(jobs));
-      queued_.erase(later, queued_.end());
+      auto due = std::stable_partition(queued_.begin(), queued_.end(),
+                                       [&](const Job& job) { return job.notBefore > now; });
+      std::move(due, queued_.end(), std::back_inserter(jobs));
+      queued_.erase(due, queued_.end());
     }
     for (Job& job : jobs) {
       if (!job.request.expired()) start(std::move(job));

@@ -99,6 +99,24 @@ TEST_F(NetDownloadTest, ResultsAppearOnlyThroughPumpOnTheCallingThread) {
   EXPECT_EQ(calls, 1);
 }
 
+TEST_F(NetDownloadTest, APostCarriesItsBodyAndHeadersAndMayBeHeldBack) {
+  server.route("/post", [](const HttpRequest& r) {
+    return HttpResponse::text(200, r.method + " " + r.header("x-session") + " " + r.body);
+  });
+  WebDownloader downloader;
+  WebCall call;
+  call.url = server.url("/post");
+  call.method = "POST";
+  call.body = R"({"k":"v"})";
+  call.headers = {"X-Session: s1"};
+  call.startAfter = 300ms;
+  const auto sent = std::chrono::steady_clock::now();
+  WebRequestPtr request = downloader.send(call);
+  ASSERT_TRUE(net_test::pumpUntil(downloader, [&] { return request->done(); }));
+  EXPECT_GE(std::chrono::steady_clock::now() - sent, 300ms);
+  EXPECT_EQ(request->body(), R"(POST s1 {"k":"v"})");
+}
+
 TEST_F(NetDownloadTest, CallbackMayStartAnotherRequest) {
   WebDownloader downloader;
   WebRequestPtr second;
