@@ -1,6 +1,7 @@
 // Device id label.
 #include "shell/GetDeviceId.h"
 
+#include "engine/core/SceneObject.h"
 #include "engine/log/Log.h"
 
 namespace shell {

@@ -104,7 +104,13 @@ class DesktopSource final : public AdSource {
     spec.reward = config_.reward;
     std::weak_ptr<Sink> weak = sink_;
     AdOverlay::open(world_, spec, [weak, key, ticket](Report what, const Reward& reward) {
-      if (auto sink = weak.lock(); sink && *sink) (*sink)({what, key, ticket, {}, reward});
+      // Named fields rather than a braced list: g++ 12 at -O3 warns falsely on the latter.
+      AdReport report;
+      report.what = what;
+      report.key = key;
+      report.ticket = ticket;
+      report.reward = reward;
+      if (auto sink = weak.lock(); sink && *sink) (*sink)(report);
     });
   }
 
