@@ -1,6 +1,7 @@
 // Main menu: entry tweens, camera drift, music and the three buttons.
 #include "shell/Menu.h"
 
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/tween/Tween.h"

@@ -1,6 +1,7 @@
 // Toast queue and overlay.
 #include "shell/MyToast.h"
 
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "platform/settings/Settings.h"

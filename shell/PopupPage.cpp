@@ -1,6 +1,7 @@
 // Open and close animations of the pop-up pages.
 #include "shell/PopupPage.h"
 
+#include "engine/core/SceneObject.h"
 #include "engine/tween/Tween.h"
 
 namespace shell {

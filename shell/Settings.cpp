@@ -1,6 +1,7 @@
 // Settings page buttons. The page switcher lives in a higher folder and is called by name.
 #include "shell/Settings.h"
 
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "shell/AudioClipManager.h"
 #include "shell/ByName.h"

@@ -1,6 +1,7 @@
 // The loading scene's bar and its hand-over to the target scene.
 #include "shell/loading.h"
 
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/tween/Tween.h"
