@@ -7,6 +7,7 @@
 #include "engine/log/Log.h"
 #include "platform/settings/Settings.h"
 #include "shell/SceneChange.h"
+#include "shell/loading.h"
 
 namespace shell {
 
@@ -79,7 +80,7 @@ void StartupStep::goOn() {
   if (left_) return;
   left_ = true;
   cancelInvoke();
-  shell::loadScene(world(), "1", "StartupStep", [this_ = engine::Ref<StartupStep>(this)] {
-    if (StartupStep* s = this_.get()) s->left_ = false;
-  });
+  // Without a working intro the player still reaches the menu.
+  engine::World& w = world();
+  shell::loadScene(w, "1", "StartupStep", [&w] { loading::open(w, "Menu", "StartupStep"); });
 }
