@@ -251,6 +251,9 @@ def make_handler(backend):
                 self.answer(200, route(backend, self, body))
             except BadRequest as e:
                 self.fail(e.status, e.code, e.message)
+            except Exception as e:  # a bug here must still give the game an answer
+                sys.stderr.write("dev-backend: %s failed: %r\n" % (self.path, e))
+                self.fail(500, "internal", "the development server failed; see its log")
 
         def log_message(self, fmt, *args):
             # Paths and statuses only: headers (sessions, tokens) and bodies are never logged.
