@@ -187,47 +187,41 @@ void Settings::wrongType(std::string_view key, const Value& v, std::string_view 
                        "; the built-in fallback is used");
 }
 
-std::string Settings::text(std::string_view key, std::string_view fallback) const {
+template <class T>
+T Settings::read(std::string_view key, T fallback, bool (*fits)(const nlohmann::json&),
+                 std::string_view wanted) const {
   const Value* v = find(key);
-  if (!v) return std::string(fallback);
-  if (!v->json.is_string()) {
-    wrongType(key, *v, "a text");
-    return std::string(fallback);
+  if (!v) return fallback;
+  if (!fits(v->json)) {
+    wrongType(key, *v, wanted);
+    return fallback;
   }
-  return v->json.get<std::string>();
+  return v->json.get<T>();
+}
+
+std::string Settings::text(std::string_view key, std::string_view fallback) const {
+  return read<std::string>(
+      key, std::string(fallback), [](const Json& j) { return j.is_string(); }, "a text");
 }
 
 std::vector<std::string> Settings::texts(std::string_view key) const {
-  const Value* v = find(key);
-  if (!v) return {};
-  const bool allText =
-      v->json.is_array() &&
-      std::all_of(v->json.begin(), v->json.end(), [](const Json& j) { return j.is_string(); });
-  if (!allText) {
-    wrongType(key, *v, "a list of texts");
-    return {};
-  }
-  return v->json.get<std::vector<std::string>>();
+  return read<std::vector<std::string>>(
+      key, {},
+      [](const Json& j) {
+        return j.is_array() &&
+               std::all_of(j.begin(), j.end(), [](const Json& e) { return e.is_string(); });
+      },
+      "a list of texts");
 }
 
 double Settings::number(std::string_view key, double fallback) const {
-  const Value* v = find(key);
-  if (!v) return fallback;
-  if (!v->json.is_number()) {
-    wrongType(key, *v, "a number");
-    return fallback;
-  }
-  return v->json.get<double>();
+  return read<double>(
+      key, fallback, [](const Json& j) { return j.is_number(); }, "a number");
 }
 
 bool Settings::flag(std::string_view key, bool fallback) const {
-  const Value* v = find(key);
-  if (!v) return fallback;
-  if (!v->json.is_boolean()) {
-    wrongType(key, *v, "a flag (true or false)");
-    return fallback;
-  }
-  return v->json.get<bool>();
+  return read<bool>(
+      key, fallback, [](const Json& j) { return j.is_boolean(); }, "a flag (true or false)");
 }
 
 std::int64_t Settings::integerIn(std::string_view key, std::int64_t fallback, std::int64_t min,

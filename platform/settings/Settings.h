@@ -69,6 +69,10 @@ class Settings {
     std::string source;   // the file it came from, for messages
   };
   const Value* find(std::string_view key) const;
+  // A value of the type `fits` accepts, else the fallback and a warning naming `wanted`.
+  template <class T>
+  T read(std::string_view key, T fallback, bool (*fits)(const nlohmann::json&),
+         std::string_view wanted) const;
   std::int64_t integerIn(std::string_view key, std::int64_t fallback, std::int64_t min,
                          std::int64_t max) const;
   void wrongType(std::string_view key, const Value& v, std::string_view wanted) const;
