@@ -23,6 +23,8 @@ enum class AdErrorKind {
   NotReady,        // show asked with no ad loaded
 };
 std::string_view errorKindName(AdErrorKind kind);
+// The message an SDK gives with it ("No fill", "Network Error", ...).
+std::string_view errorKindSdkText(AdErrorKind kind);
 
 struct AdError {
   AdErrorKind kind = AdErrorKind::Internal;

@@ -20,25 +20,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// What each kind of failed load says, in the words SDKs use.
-std::string failureText(AdErrorKind kind) {
-  switch (kind) {
-    case AdErrorKind::NoFill:
-      return "No fill";
-    case AdErrorKind::Network:
-      return "Network Error";
-    case AdErrorKind::InvalidRequest:
-      return "Invalid request";
-    case AdErrorKind::Internal:
-      return "Internal error";
-    case AdErrorKind::NotInitialised:
-      return "Not initialised";
-    case AdErrorKind::NotReady:
-      return "Not ready";
-  }
-  return "Internal error";
-}
-
 class DesktopSource final : public AdSource {
  public:
   DesktopSource(DesktopNetworkConfig config, engine::World& world)
@@ -74,7 +55,7 @@ class DesktopSource final : public AdSource {
               ? AdErrorKind::NoFill
               : kinds[std::uniform_int_distribution<std::size_t>(0, kinds.size() - 1)(random_)];
       r.what = Report::LoadFailed;
-      r.error = {kind, failureText(kind)};
+      r.error = {kind, std::string(errorKindSdkText(kind))};
     }
     const auto due =
         Clock::now() + std::chrono::duration_cast<Clock::duration>(

@@ -12,23 +12,34 @@ void fire(const F& f, A&&... a) {
   if (f) f(std::forward<A>(a)...);
 }
 
-class Interstitial final : public NetAInterstitial, AdUnit {
+// An ad object the game can destroy: from then on it loads, shows and hears nothing.
+class DroppableUnit : public AdUnit {
  public:
-  Interstitial(NetworkCore& core, std::string unit)
-      : AdUnit(core, {AdFormat::Interstitial, std::move(unit)}) {}
-  ~Interstitial() override { core_.cancel(*this); }
-  void setEvents(Events e) override { events_ = std::move(e); }
-  void load(const AdRequest&) override {
-    if (!destroyed_) core_.load(*this);
+  using AdUnit::AdUnit;
+  ~DroppableUnit() override { core_.cancel(*this); }
+
+ protected:
+  void loadUnlessDropped() {
+    if (!dropped_) core_.load(*this);
   }
-  bool isLoaded() const override { return !destroyed_ && slot().ready(); }
-  void show() override {
-    if (!destroyed_) core_.show(*this);
-  }
-  void destroy() override {
-    destroyed_ = true;
+  void drop() {
+    dropped_ = true;
     core_.cancel(*this);
   }
+  bool dropped_ = false;
+};
+
+class Interstitial final : public NetAInterstitial, DroppableUnit {
+ public:
+  Interstitial(NetworkCore& core, std::string unit)
+      : DroppableUnit(core, {AdFormat::Interstitial, std::move(unit)}) {}
+  void setEvents(Events e) override { events_ = std::move(e); }
+  void load(const AdRequest&) override { loadUnlessDropped(); }
+  bool isLoaded() const override { return !dropped_ && slot().ready(); }
+  void show() override {
+    if (!dropped_) core_.show(*this);
+  }
+  void destroy() override { drop(); }
   void deliver(const AdReport& r) override {
     switch (r.what) {
       case Report::Loaded:
@@ -53,7 +64,6 @@ class Interstitial final : public NetAInterstitial, AdUnit {
 
  private:
   Events events_;
-  bool destroyed_ = false;
 };
 
 class RewardedVideo final : public NetARewardedVideo, public AdUnit {
@@ -102,19 +112,13 @@ class RewardedVideo final : public NetARewardedVideo, public AdUnit {
   Events events_;
 };
 
-class Banner final : public NetABanner, AdUnit {
+class Banner final : public NetABanner, DroppableUnit {
  public:
   Banner(NetworkCore& core, std::string unit, BannerPosition position)
-      : AdUnit(core, {AdFormat::Banner, std::move(unit)}), position_(position) {}
-  ~Banner() override { core_.cancel(*this); }
-  void load(const AdRequest&) override {
-    if (!destroyed_) core_.load(*this);
-  }
-  void destroy() override {
-    destroyed_ = true;
-    core_.cancel(*this);
-  }
-  bool destroyed() const override { return destroyed_; }
+      : DroppableUnit(core, {AdFormat::Banner, std::move(unit)}), position_(position) {}
+  void load(const AdRequest&) override { loadUnlessDropped(); }
+  void destroy() override { drop(); }
+  bool destroyed() const override { return dropped_; }
   BannerPosition position() const override { return position_; }
   // The banner displays itself once loaded: its show starts right away.
   void deliver(const AdReport& r) override {
@@ -123,7 +127,6 @@ class Banner final : public NetABanner, AdUnit {
 
  private:
   BannerPosition position_;
-  bool destroyed_ = false;
 };
 
 class NetworkAImpl final : public NetworkA {

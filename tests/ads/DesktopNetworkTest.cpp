@@ -16,8 +16,7 @@
 #include "platform/ads/AdOverlay.h"
 #include "platform/ads/DesktopNetwork.h"
 #include "platform/ads/NetworkA.h"
-#include "platform/render/Renderer.h"
-#include "platform/render/Window.h"
+#include "tests/support/OffscreenUi.h"
 
 using namespace platform::ads;
 
@@ -165,17 +164,8 @@ TEST_F(DesktopNetworkTest, TheSameSeedFillsTheSameLoads) {
 }
 
 TEST_F(DesktopNetworkTest, TheAdMoviePlaysFullScreenOverTheGame) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  platform::WindowOptions wo;
-  wo.width = 640;
-  wo.height = 360;
-  wo.vsync = false;
-  wo.msaaSamples = 0;
-  std::string error;
-  auto window = platform::Window::create(wo, &error);
-  if (!window) GTEST_SKIP() << "no GL context here: " << error;
-  auto renderer = platform::Renderer::create(*window, {}, &error);
-  ASSERT_TRUE(renderer) << error;
+  testing_support::OffscreenUi gl(640, 360);
+  if (!gl.ok()) GTEST_SKIP() << "no GL here: " << gl.error;
   world.system<engine::ui::UiSystem>().setScreenSize({640, 360});
 
   DesktopNetworkConfig config = quick();
@@ -187,11 +177,7 @@ TEST_F(DesktopNetworkTest, TheAdMoviePlaysFullScreenOverTheGame) {
   ASSERT_TRUE(waitFor([&] { return ad->isLoaded(); }));
   ad->show();
   frame(40);
-  engine::render::FrameData f;
-  world.system<engine::ui::UiSystem>().appendDraws(f.ui);
-  engine::render::MeshLibrary meshes;
-  renderer->draw(f, meshes);
-  const engine::Picture shot = renderer->readPixels();
+  const engine::Picture shot = gl.draw(world.system<engine::ui::UiSystem>());
   // The sample ad's orange fills the screen behind its texts and buttons.
   const std::uint8_t* p = &shot.rgba[(std::size_t(300) * shot.width + 320) * 4];
   EXPECT_GT(p[0], 180) << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);

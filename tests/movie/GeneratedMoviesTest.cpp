@@ -42,7 +42,7 @@ TEST(GeneratedMovies, EachPlaysItsFullLengthAndChangesAsItGoes) {
     ASSERT_TRUE(first) << player.error();
     const auto middle = player.frameAt(m.seconds * 0.6).picture;
     ASSERT_TRUE(middle) << player.error();
-    EXPECT_GT(brightness(middle), 40.0);  // not black
+    EXPECT_GT(brightness(middle), 40.0);        // not black
     EXPECT_GT(difference(first, middle), 1.0);  // a still would give about 0
     player.frameAt(m.seconds + 0.1);
     EXPECT_EQ(player.state(), platform::movie::MoviePlayer::State::Ended) << player.error();

@@ -12,9 +12,8 @@
 #include "engine/ui/UiSystem.h"
 #include "platform/movie/MovieImage.h"
 #include "platform/movie/Register.h"
-#include "platform/render/Renderer.h"
-#include "platform/render/Window.h"
 #include "tests/movie/TestMovies.h"
+#include "tests/support/OffscreenUi.h"
 #include "tests/support/TempDir.h"
 
 using platform::movie::MovieImage;
@@ -23,21 +22,10 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-class MovieImageTest : public ::testing::Test {
+class MovieImageTest : public movietest::GreyMovieSuite {
  protected:
-  static void SetUpTestSuite() {
-    engine::log::setConsole(engine::log::Console::Off);
-    dir_ = new testing_support::TempDir;
-    std::string error;
-    ready_ = movietest::makeGreyMovie(dir_->path() / "grey.webm", {}, &error);
-    if (!ready_) ADD_FAILURE() << error;
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
   void SetUp() override {
-    if (!ready_) GTEST_SKIP() << "no test movie";
+    GreyMovieSuite::SetUp();
     engine::ui::registerUiClasses();
     platform::movie::registerMovieClasses();
     canvas_ = world_.createObject("Canvas");
@@ -48,15 +36,13 @@ class MovieImageTest : public ::testing::Test {
     auto* m = o->addComponent<MovieImage>();
     m->options.maxWaitSeconds = 10;
     m->unscaledTime = unscaled;
-    m->play((dir_->path() / "grey.webm").string());
+    m->play(movie().string());
     return m;
   }
   void frames(int n) {
     for (int i = 0; i < n; ++i) world_.step(kFrame);
   }
 
-  static inline testing_support::TempDir* dir_ = nullptr;
-  static inline bool ready_ = false;
   engine::World world_;
   engine::SceneObject* canvas_ = nullptr;
 };
@@ -85,9 +71,9 @@ TEST_F(MovieImageTest, AnUnscaledMoviePlaysOverAFrozenGame) {
 }
 
 TEST_F(MovieImageTest, AMissingOrBrokenMovieWarnsOnceAndStaysBlack) {
-  movietest::writeBytes(dir_->path() / "broken.webm", std::string(1000, '\x01'));
+  movietest::writeBytes(file("broken.webm"), std::string(1000, '\x01'));
   for (const std::string& name :
-       {std::string("no-such-movie.webm"), (dir_->path() / "broken.webm").string()}) {
+       {std::string("no-such-movie.webm"), file("broken.webm").string()}) {
     SCOPED_TRACE(name);
     engine::log::Capture log;
     auto* o = world_.createObject("Intro", canvas_);
@@ -104,28 +90,14 @@ TEST_F(MovieImageTest, AMissingOrBrokenMovieWarnsOnceAndStaysBlack) {
 }
 
 TEST_F(MovieImageTest, DrawnFullScreenOnBlackKeepingItsShape) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  platform::WindowOptions wo;
-  wo.width = 640;
-  wo.height = 360;
-  wo.vsync = false;
-  wo.msaaSamples = 0;
-  std::string error;
-  auto window = platform::Window::create(wo, &error);
-  if (!window) GTEST_SKIP() << "no GL context here: " << error;
-  auto renderer = platform::Renderer::create(*window, {}, &error);
-  ASSERT_TRUE(renderer) << error;
+  testing_support::OffscreenUi gl(640, 360);
+  if (!gl.ok()) GTEST_SKIP() << "no GL here: " << gl.error;
   auto& ui = world_.system<engine::ui::UiSystem>();
   ui.setScreenSize({640, 360});
+  auto& renderer = gl.renderer();
 
   movieElement();
-  engine::render::MeshLibrary meshes;
-  auto drawn = [&] {
-    engine::render::FrameData frame;
-    ui.appendDraws(frame.ui);
-    renderer->draw(frame, meshes);
-    return renderer->readPixels();
-  };
+  auto drawn = [&] { return gl.draw(ui); };
   auto grey = [](const engine::Picture& img, int x, int y) {
     return int(img.rgba[(std::size_t(y) * img.width + x) * 4 + 1]);
   };
@@ -136,13 +108,13 @@ TEST_F(MovieImageTest, DrawnFullScreenOnBlackKeepingItsShape) {
   EXPECT_NEAR(grey(shot, 100, 180), movietest::levelOf(7), 4);
   EXPECT_EQ(grey(shot, 70, 180), 0);
   EXPECT_EQ(grey(shot, 570, 180), 0);
-  const long uploadsBefore = renderer->stats().textureUploads;
+  const long uploadsBefore = renderer.stats().textureUploads;
   drawn();
-  EXPECT_EQ(renderer->stats().textureUploads, uploadsBefore);  // same frame, no new upload
+  EXPECT_EQ(renderer.stats().textureUploads, uploadsBefore);  // same frame, no new upload
   frames(6);
   shot = drawn();
   EXPECT_NEAR(grey(shot, 320, 180), movietest::levelOf(8), 4);
-  EXPECT_EQ(renderer->stats().textureUploads, uploadsBefore + 1);
+  EXPECT_EQ(renderer.stats().textureUploads, uploadsBefore + 1);
 }
 
 }  // namespace

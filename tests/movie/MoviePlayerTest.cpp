@@ -15,33 +15,14 @@ using platform::movie::PlayerOptions;
 
 namespace {
 
-class MoviePlayerTest : public ::testing::Test {
+class MoviePlayerTest : public movietest::GreyMovieSuite {
  protected:
-  static void SetUpTestSuite() {
-    engine::log::setConsole(engine::log::Console::Off);
-    dir_ = new testing_support::TempDir;
-    std::string error;
-    ready_ = movietest::makeGreyMovie(movie(), {}, &error);
-    if (!ready_) ADD_FAILURE() << error;
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
-  void SetUp() override {
-    if (!ready_) GTEST_SKIP() << "no test movie";
-  }
-  static std::filesystem::path movie() { return dir_->path() / "grey.webm"; }
-  static std::filesystem::path file(const char* name) { return dir_->path() / name; }
   // Generous: these tests check which frame shows, not how fast a loaded machine decodes.
   static PlayerOptions patient() {
     PlayerOptions o;
     o.maxWaitSeconds = 10;
     return o;
   }
-
-  static inline testing_support::TempDir* dir_ = nullptr;
-  static inline bool ready_ = false;
 };
 
 TEST_F(MoviePlayerTest, ShowsTheFrameDueAtEachGameTimeAndUploadsOnlyChanges) {

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <vector>
 
+#include "engine/log/Log.h"
+
 namespace movietest {
 
 bool makeGreyMovie(const std::filesystem::path& out, const MovieSpec& spec, std::string* error) {
@@ -65,6 +67,19 @@ int frameShown(const engine::PicturePtr& picture) {
       (std::size_t(picture->height / 2) * picture->width + picture->width / 2) * 4;
   const int grey = picture->rgba[centre];
   return int(std::lround((grey - 20) / 20.0));
+}
+
+void GreyMovieSuite::SetUpTestSuite() {
+  engine::log::setConsole(engine::log::Console::Off);
+  dir_ = new testing_support::TempDir;
+  std::string error;
+  ready_ = makeGreyMovie(movie(), {}, &error);
+  if (!ready_) ADD_FAILURE() << error;
+}
+
+void GreyMovieSuite::TearDownTestSuite() {
+  delete dir_;
+  dir_ = nullptr;
 }
 
 }  // namespace movietest

@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "engine/render/Picture.h"
+#include "tests/support/TempDir.h"
 
 namespace movietest {
 
@@ -32,5 +35,21 @@ void writeBytes(const std::filesystem::path& to, const std::string& bytes);
 
 // Which frame a picture shows (nearest grey level), or -1 for none.
 int frameShown(const engine::PicturePtr& picture);
+
+// Tests sharing one grey movie (the default MovieSpec), made once per suite in a temp dir.
+class GreyMovieSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  void SetUp() override {
+    if (!ready_) GTEST_SKIP() << "no test movie";
+  }
+  static std::filesystem::path movie() { return dir_->path() / "grey.webm"; }
+  static std::filesystem::path file(const char* name) { return dir_->path() / name; }
+
+ private:
+  static inline testing_support::TempDir* dir_ = nullptr;
+  static inline bool ready_ = false;
+};
 
 }  // namespace movietest
