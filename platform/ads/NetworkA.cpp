@@ -17,6 +17,7 @@ class DroppableUnit : public AdUnit {
  public:
   using AdUnit::AdUnit;
   ~DroppableUnit() override { core_.cancel(*this); }
+  bool needsUnitId() const override { return true; }
 
  protected:
   void loadUnlessDropped() {
@@ -69,6 +70,7 @@ class Interstitial final : public NetAInterstitial, DroppableUnit {
 class RewardedVideo final : public NetARewardedVideo, public AdUnit {
  public:
   explicit RewardedVideo(NetworkCore& core) : AdUnit(core, {AdFormat::Rewarded, ""}) {}
+  bool needsUnitId() const override { return true; }
   void setEvents(Events e) override { events_ = std::move(e); }
   void load(const AdRequest&, const std::string& unitId) override {
     if (slot().state() != AdSlot::State::Empty) return;  // loading, loaded or on screen

@@ -21,13 +21,11 @@ NetworkCore::NetworkCore(std::shared_ptr<AdSource> source, MainQueue& queue)
 bool NetworkCore::load(AdUnit& unit) {
   const std::uint64_t ticket = router_.newTicket();
   if (!unit.slot().beginLoad(ticket)) return false;
-  if (!initialised_) {
-    AdReport r{Report::LoadFailed,
-               unit.key(),
-               ticket,
-               {AdErrorKind::NotInitialised, "the network is not initialised"},
-               {}};
-    inject(std::move(r));
+  if (!initialised_ || (unit.needsUnitId() && unit.key().unit.empty())) {
+    const AdError error =
+        initialised_ ? AdError{AdErrorKind::InvalidRequest, "the ad unit id is empty"}
+                     : AdError{AdErrorKind::NotInitialised, "the network is not initialised"};
+    inject({Report::LoadFailed, unit.key(), ticket, error, {}});
     return true;
   }
   source_->load(unit.key(), ticket);

@@ -26,6 +26,8 @@ class AdUnit {
 
   // A report that passed the slot: news for this ad. Main thread.
   virtual void deliver(const AdReport& report) = 0;
+  // Loads without a unit id fail as an invalid request (network A's ads have ids).
+  virtual bool needsUnitId() const { return false; }
 
  protected:
   // A unit id known only at load time (network A's single rewarded video).
@@ -45,7 +47,8 @@ class NetworkCore {
   void setInitialised() { initialised_ = true; }
 
   // Starts a load for an empty unit; false when it is not empty. Before initialise the load
-  // fails (next frame, like any answer) with NotInitialised.
+  // fails (next frame, like any answer) with NotInitialised; without a needed unit id, with
+  // InvalidRequest.
   bool load(AdUnit& unit);
   // Shows a ready unit; false when none is ready.
   bool show(AdUnit& unit);

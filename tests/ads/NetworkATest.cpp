@@ -52,6 +52,17 @@ TEST_F(NetworkATest, NothingLoadsBeforeInitialise) {
   EXPECT_EQ(s.opened, 0);
 }
 
+TEST_F(NetworkATest, AnEmptyUnitIdIsAnInvalidRequest) {
+  net->initialize("app");
+  Seen s;
+  auto& rv = rewarded(s);
+  rv.load({}, "");
+  frame();
+  EXPECT_EQ(s.failed, 1);
+  EXPECT_EQ(s.message, "the ad unit id is empty");
+  EXPECT_EQ(fake->count(FakeAdSource::Call::Load, AdFormat::Rewarded), 0);
+}
+
 TEST_F(NetworkATest, RewardedVideoPaysOnceWhenWatchedAndOnlyOnTheMainThread) {
   for (const bool worker : {false, true}) {
     SCOPED_TRACE(worker ? "reports from a worker thread" : "reports from the main thread");
