@@ -60,7 +60,9 @@ HttpBackend::HttpBackend(BackendConfig config, MainQueue& results)
     : config_(std::move(config)),
       results_(results),
       web_(serviceLimits(config_.connectTimeout, config_.totalTimeout, config_.maxAnswerBytes),
-           &results) {}
+           &results) {
+  config_.baseUrl = baseAddress(std::move(config_.baseUrl));
+}
 
 HttpBackend::~HttpBackend() = default;
 

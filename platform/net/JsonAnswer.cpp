@@ -46,6 +46,11 @@ std::optional<nlohmann::json> parseJsonAnswer(std::string_view text, std::string
   return value;
 }
 
+std::string baseAddress(std::string url) {
+  while (!url.empty() && url.back() == '/') url.pop_back();
+  return url;
+}
+
 WebCall jsonPost(std::string url, const nlohmann::json& body, std::string caFile,
                  const std::string& bearer) {
   WebCall call;

@@ -25,6 +25,9 @@ std::optional<nlohmann::json> parseJsonAnswer(std::string_view text, std::string
 // The text member `key` of an object, or nothing when absent or not text.
 std::optional<std::string> textMember(const nlohmann::json& object, const char* key);
 
+// A settings address as a base for request paths: without its trailing slashes.
+std::string baseAddress(std::string url);
+
 // A JSON body posted to url; with a bearer secret (a session, a device token) in its header.
 WebCall jsonPost(std::string url, const nlohmann::json& body, std::string caFile,
                  const std::string& bearer = {});

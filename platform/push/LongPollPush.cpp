@@ -60,7 +60,9 @@ json failureAnswer(const WebRequest& r) {
 LongPollPush::LongPollPush(PushConfig config, MainQueue& results)
     : config_(std::move(config)),
       web_(serviceLimits(config_.connectTimeout, config_.requestTimeout, config_.maxAnswerBytes),
-           &results) {}
+           &results) {
+  config_.serverUrl = baseAddress(std::move(config_.serverUrl));
+}
 
 LongPollPush::~LongPollPush() = default;
 

@@ -66,7 +66,9 @@ class BackendTest : public ::testing::Test {
 TEST_F(BackendTest, LoginCreatesTheAccountOnceAndTitleDataFollowsTheFile) {
   DevBackend server(R"({"showads": "yes", "NeedRate": "yes_3"})");
   ASSERT_TRUE(server.ready()) << server.log();
-  HttpBackend backend(configFor(server), queue);
+  BackendConfig config = configFor(server);
+  config.baseUrl += "/";  // as a settings file may well write it
+  HttpBackend backend(config, queue);
 
   Awaited<LoginResult> first;
   backend.loginWithCustomId("a-device-1", true, first.done());
