@@ -88,11 +88,13 @@ AdOverlay* AdOverlay::open(engine::World& world, const OverlaySpec& spec, Report
 }
 
 engine::SceneObject* AdOverlay::openBanner(engine::World& world, const std::string& text,
-                                           bool atTop) {
+                                           BannerPosition position) {
   engine::SceneObject* root = world.createObject("AdBanner");
   world.keepOnLoad(*root);
   root->addComponent<engine::ui::Canvas>()->sortOrder = kBannerOrder;
-  const glm::vec2 anchor{0.5f, atTop ? 1.0f : 0.0f};
+  // Anchor (and pivot) of the strip for each position, in the order of BannerPosition.
+  static constexpr glm::vec2 kAnchors[] = {{0.5f, 1}, {0.5f, 0}, {0, 1}, {1, 1}, {0, 0}, {1, 0}};
+  const glm::vec2 anchor = kAnchors[static_cast<std::size_t>(position)];
   engine::SceneObject* strip = box(world, root, "Strip", anchor, {640, 72}, {0, 0});
   strip->addComponent<engine::ui::Image>()->color = {0.15f, 0.17f, 0.22f, 0.95f};
   label(world.createObject("Label", strip), "Ad \xc2\xb7 " + text + " \xc2\xb7 sample banner", 24,

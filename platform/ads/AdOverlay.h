@@ -36,9 +36,9 @@ class AdOverlay : public engine::Component {
 
   // Builds the overlay (a canvas over everything, kept through scene changes) and starts it.
   static AdOverlay* open(engine::World& world, const OverlaySpec& spec, Reporter report);
-  // A banner strip: "Ad" and the label, at the top or the bottom of the screen.
+  // A banner strip: "Ad" and the label, where the banner was asked for.
   static engine::SceneObject* openBanner(engine::World& world, const std::string& label,
-                                         bool atTop);
+                                         BannerPosition position);
 
   // The close button and the early close call this.
   void closeClicked();

@@ -16,6 +16,7 @@ namespace platform::ads {
 struct AdKey {
   AdFormat format = AdFormat::Interstitial;
   std::string unit;
+  BannerPosition position = BannerPosition::Bottom;  // banners only
   bool operator==(const AdKey&) const = default;
 };
 

@@ -39,6 +39,9 @@ struct Reward {
 // Network C's report at the end of a show; the numbers are the SDK's.
 enum class ShowResult { Failed = 0, Skipped = 1, Finished = 2 };
 
+// Where a banner sits on the screen.
+enum class BannerPosition { Top, Bottom, TopLeft, TopRight, BottomLeft, BottomRight };
+
 enum class Gender { Unknown, Male, Female };
 
 // Network A's request builder, as data: one request passes to each load.

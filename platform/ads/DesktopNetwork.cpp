@@ -70,7 +70,7 @@ class DesktopSource final : public AdSource {
   void show(const AdKey& key, std::uint64_t ticket) override {
     if (key.format == AdFormat::Banner) {
       if (auto* old = banner_.get()) old->destroy();
-      banner_ = AdOverlay::openBanner(world_, config_.label, false);
+      banner_ = AdOverlay::openBanner(world_, config_.label, key.position);
       bannerTicket_ = ticket;
       send({Report::Opened, key, ticket, {}, {}});
       return;

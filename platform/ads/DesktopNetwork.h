@@ -33,7 +33,9 @@ struct DesktopNetworkConfig {
   std::uint32_t seed = 0;  // 0: a different run each time
 };
 
-// Overlays go into `world` (which must outlive the source) and survive scene changes.
+// Overlays go into `world` (which must outlive the source) and survive scene changes. A network
+// is its adapter over such a source, for instance:
+//   auto netA = makeNetworkA(makeDesktopSource(configA, world), host.mainQueue());
 std::shared_ptr<AdSource> makeDesktopSource(DesktopNetworkConfig config, engine::World& world);
 
 }  // namespace platform::ads

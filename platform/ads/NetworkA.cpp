@@ -117,7 +117,7 @@ class RewardedVideo final : public NetARewardedVideo, public AdUnit {
 class Banner final : public NetABanner, DroppableUnit {
  public:
   Banner(NetworkCore& core, std::string unit, BannerPosition position)
-      : DroppableUnit(core, {AdFormat::Banner, std::move(unit)}), position_(position) {}
+      : DroppableUnit(core, {AdFormat::Banner, std::move(unit), position}), position_(position) {}
   void load(const AdRequest&) override { loadUnlessDropped(); }
   void destroy() override { drop(); }
   bool destroyed() const override { return dropped_; }

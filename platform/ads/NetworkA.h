@@ -56,8 +56,6 @@ class NetARewardedVideo {
   virtual void show() = 0;
 };
 
-enum class BannerPosition { Top, Bottom, TopLeft, TopRight, BottomLeft, BottomRight };
-
 // Shows itself once loaded, until destroyed.
 class NetABanner {
  public:

@@ -163,6 +163,30 @@ TEST_F(DesktopNetworkTest, TheSameSeedFillsTheSameLoads) {
   EXPECT_NE(first.find('n'), std::string::npos);
 }
 
+TEST_F(DesktopNetworkTest, ABannerStripSitsWhereAskedUntilDestroyed) {
+  auto& ui = world.system<engine::ui::UiSystem>();
+  ui.setScreenSize({1280, 720});
+  auto net = network(quick());
+  net->initialize("app");
+  for (const BannerPosition where : {BannerPosition::Bottom, BannerPosition::TopRight}) {
+    auto banner = net->createBanner("unit-b", where);
+    banner->load({});
+    ASSERT_TRUE(waitFor([&] { return world.find("AdBanner") != nullptr; }));
+    frame();
+    const auto rect = ui.screenRect(*world.find("/AdBanner/Strip"));
+    if (where == BannerPosition::Bottom) {
+      EXPECT_FLOAT_EQ(rect.y, 0);
+      EXPECT_FLOAT_EQ(rect.x + rect.width / 2, 640);
+    } else {
+      EXPECT_FLOAT_EQ(rect.y + rect.height, 720);
+      EXPECT_FLOAT_EQ(rect.x + rect.width, 1280);
+    }
+    banner->destroy();
+    frame();
+    EXPECT_FALSE(world.find("AdBanner"));
+  }
+}
+
 TEST_F(DesktopNetworkTest, TheAdMoviePlaysFullScreenOverTheGame) {
   testing_support::OffscreenUi gl(640, 360);
   if (!gl.ok()) GTEST_SKIP() << "no GL here: " << gl.error;
