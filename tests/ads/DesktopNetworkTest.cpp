@@ -11,6 +11,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
+#include "engine/input/Pointer.h"
 #include "engine/log/Log.h"
 #include "engine/ui/UiSystem.h"
 #include "platform/ads/AdOverlay.h"
@@ -47,6 +48,17 @@ class DesktopNetworkTest : public ::testing::Test {
     return done();
   }
   AdOverlay* overlay() { return world.findComponent<AdOverlay>(); }
+  void tap(const char* path) {
+    engine::SceneObject* o = world.find(path);
+    if (!o) return;  // gone after the first tap
+    const auto r = world.system<engine::ui::UiSystem>().screenRect(*o);
+    const glm::vec2 at{r.x + r.width / 2, r.y + r.height / 2};
+    auto& pointer = world.system<engine::Pointer>();
+    pointer.pushDown(at);
+    frame();
+    pointer.pushUp(at);
+    frame();
+  }
 
   static DesktopNetworkConfig quick() {
     DesktopNetworkConfig c;
@@ -107,8 +119,9 @@ TEST_F(DesktopNetworkTest, ARewardedAdPaysOnlyWhenWatchedToTheEnd) {
       frame(120);  // the close button waits for the player
       ASSERT_TRUE(overlay());
     }
-    overlay()->closeClicked();
-    overlay()->closeClicked();  // a double tap
+    // The player taps the button that shows (close, or the early close), twice.
+    tap(watch ? "/AdOverlay/Close" : "/AdOverlay/Skip");
+    tap(watch ? "/AdOverlay/Close" : "/AdOverlay/Skip");
     frame(3);
     EXPECT_FALSE(overlay());
     EXPECT_FALSE(world.system<engine::AudioSystem>().appPaused());
