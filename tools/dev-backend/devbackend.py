@@ -276,6 +276,9 @@ def main():
     parser.add_argument("--max-body", type=int, default=64 * 1024, help="largest request body, bytes")
     args = parser.parse_args()
 
+    if args.host not in ("127.0.0.1", "::1", "localhost"):
+        # Anyone who can reach it may post pushes and log in as any custom id.
+        sys.stderr.write("dev-backend: warning: serving on %s, not only this machine\n" % args.host)
     backend = Backend(args)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.minimum_version = ssl.TLSVersion.TLSv1_2
