@@ -1,5 +1,16 @@
 // One table per component class: its fields (read from scene files, read back by tests) and
 // the methods that delayed calls, tweens, buttons and messages may call by name.
+//
+// Contents, in order:
+//   Template, TemplateSource  a copyable object description that a field names as "@Name"
+//   FieldContext              what a field reader may ask of the loader, and where errors go
+//   Codec<T>                  reads and writes one field type; declared here, kinds below
+//   FieldInfo, MethodInfo, ClassInfo, ClassBuilder   a class's table and how describe() fills it
+//   ClassRegistry, classOf<T>()                      every class by name and by type
+//   Codecs of the basic types: bool, int, float, text, vec2, vec3, colours (vec4), raw JSON,
+//     templates, object references, component references, lists
+//   Enum fields: EnumName, enumNames(E), enumName(v)  one table row per value
+//   Plain structs: StructBuilder, DescribedStruct     fields of a struct inside a component
 #pragma once
 
 #include <array>
