@@ -1,20 +1,11 @@
 // Per-waypoint message records: their scene-file form and the argument each slot carries.
 #include "motion/MessageOptions.h"
 
-#include <array>
 #include <string_view>
 
 namespace {
 
 using VT = MessageOptions::ValueType;
-constexpr std::array<std::pair<std::string_view, VT>, 6> kTypeNames{{
-    {"None", VT::None},
-    {"Object", VT::Object},
-    {"Text", VT::Text},
-    {"Numeric", VT::Numeric},
-    {"Vector2", VT::Vector2},
-    {"Vector3", VT::Vector3},
-}};
 
 template <class T>
 T at(const std::vector<T>& list, std::size_t i) {
@@ -22,26 +13,6 @@ T at(const std::vector<T>& list, std::size_t i) {
 }
 
 }  // namespace
-
-void engine::Codec<MessageOptions::ValueType>::read(MessageOptions::ValueType& v, const Json& j,
-                                                    FieldContext& ctx) {
-  if (j.is_string())
-    for (const auto& [name, value] : kTypeNames)
-      if (j.get<std::string>() == name) {
-        v = value;
-        return;
-      }
-  ctx.error(
-      "expected one of \"None\", \"Object\", \"Text\", \"Numeric\", \"Vector2\", "
-      "\"Vector3\", got " +
-      j.dump());
-}
-
-engine::Json engine::Codec<MessageOptions::ValueType>::write(MessageOptions::ValueType v) {
-  for (const auto& [name, value] : kTypeNames)
-    if (value == v) return std::string(name);
-  return static_cast<int>(v);
-}
 
 void MessageOptions::describe(engine::StructBuilder<MessageOptions>& b) {
   b.field("message", &MessageOptions::message);

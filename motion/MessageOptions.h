@@ -39,11 +39,14 @@ struct MessageOptions {
   static void describe(engine::StructBuilder<MessageOptions>& b);
 };
 
-// "None", "Object", "Text", "Numeric", "Vector2", "Vector3" in scene files.
-namespace engine {
-template <>
-struct Codec<MessageOptions::ValueType> {
-  static void read(MessageOptions::ValueType& v, const Json& j, FieldContext& ctx);
-  static Json write(MessageOptions::ValueType v);
-};
-}  // namespace engine
+constexpr auto enumNames(MessageOptions::ValueType) {
+  using VT = MessageOptions::ValueType;
+  return std::to_array<engine::EnumName<VT>>({
+      {VT::None, "None"},
+      {VT::Object, "Object"},
+      {VT::Text, "Text"},
+      {VT::Numeric, "Numeric"},
+      {VT::Vector2, "Vector2"},
+      {VT::Vector3, "Vector3"},
+  });
+}

@@ -4,8 +4,6 @@
 #include "motion/hoMove.h"
 
 #include <algorithm>
-#include <array>
-#include <string_view>
 
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
@@ -14,47 +12,6 @@
 #include "motion/MotionRandom.h"
 
 namespace tw = engine::tween;
-
-namespace {
-
-template <class E, std::size_t N>
-void readName(E& v, const engine::Json& j, engine::FieldContext& ctx,
-              const std::array<std::pair<std::string_view, E>, N>& names) {
-  if (j.is_string())
-    for (const auto& [name, value] : names)
-      if (j.get<std::string>() == name) {
-        v = value;
-        return;
-      }
-  std::string expected;
-  for (const auto& [name, value] : names)
-    expected += (expected.empty() ? "\"" : ", \"") + std::string(name) + "\"";
-  ctx.error("expected one of " + expected + ", got " + j.dump());
-}
-
-template <class E, std::size_t N>
-engine::Json writeName(E v, const std::array<std::pair<std::string_view, E>, N>& names) {
-  for (const auto& [name, value] : names)
-    if (value == v) return std::string(name);
-  return static_cast<int>(v);
-}
-
-constexpr std::array<std::pair<std::string_view, hoMove::TimeValue>, 2> kTimeNames{{
-    {"time", hoMove::TimeValue::time},
-    {"speed", hoMove::TimeValue::speed},
-}};
-constexpr std::array<std::pair<std::string_view, hoMove::LoopType>, 4> kLoopNames{{
-    {"none", hoMove::LoopType::none},
-    {"loop", hoMove::LoopType::loop},
-    {"pingPong", hoMove::LoopType::pingPong},
-    {"random", hoMove::LoopType::random},
-}};
-constexpr std::array<std::pair<std::string_view, hoMove::PathType>, 2> kPathNames{{
-    {"linear", hoMove::PathType::linear},
-    {"curved", hoMove::PathType::curved},
-}};
-
-}  // namespace
 
 namespace engine {
 
@@ -82,25 +39,6 @@ Json Codec<AxisSet>::write(const AxisSet& v) {
   if (v.bits & tw::Y) out.push_back("Y");
   if (v.bits & tw::Z) out.push_back("Z");
   return out;
-}
-
-void Codec<hoMove::TimeValue>::read(hoMove::TimeValue& v, const Json& j, FieldContext& ctx) {
-  readName(v, j, ctx, kTimeNames);
-}
-Json Codec<hoMove::TimeValue>::write(hoMove::TimeValue v) {
-  return writeName(v, kTimeNames);
-}
-void Codec<hoMove::LoopType>::read(hoMove::LoopType& v, const Json& j, FieldContext& ctx) {
-  readName(v, j, ctx, kLoopNames);
-}
-Json Codec<hoMove::LoopType>::write(hoMove::LoopType v) {
-  return writeName(v, kLoopNames);
-}
-void Codec<hoMove::PathType>::read(hoMove::PathType& v, const Json& j, FieldContext& ctx) {
-  readName(v, j, ctx, kPathNames);
-}
-Json Codec<hoMove::PathType>::write(hoMove::PathType v) {
-  return writeName(v, kPathNames);
 }
 
 }  // namespace engine
@@ -189,8 +127,7 @@ void hoMove::StartMove() {
   mode_ = looptype;
   shortLoop_ = waypoints.size() < 2 && looptype != LoopType::none;
   if (shortLoop_) {
-    engine::log::warning(object().name() + ": a " +
-                         writeName(looptype, kLoopNames).get<std::string>() +
+    engine::log::warning(object().name() + ": a " + std::string(engine::enumName(looptype)) +
                          " path needs two waypoints or more; it stops at its only one");
     mode_ = LoopType::none;
   }

@@ -113,19 +113,18 @@ struct Codec<AxisSet> {
   static void read(AxisSet& v, const Json& j, FieldContext& ctx);
   static Json write(const AxisSet& v);
 };
-template <>
-struct Codec<hoMove::TimeValue> {
-  static void read(hoMove::TimeValue& v, const Json& j, FieldContext& ctx);
-  static Json write(hoMove::TimeValue v);
-};
-template <>
-struct Codec<hoMove::LoopType> {
-  static void read(hoMove::LoopType& v, const Json& j, FieldContext& ctx);
-  static Json write(hoMove::LoopType v);
-};
-template <>
-struct Codec<hoMove::PathType> {
-  static void read(hoMove::PathType& v, const Json& j, FieldContext& ctx);
-  static Json write(hoMove::PathType v);
-};
 }  // namespace engine
+
+constexpr auto enumNames(hoMove::TimeValue) {
+  using T = hoMove::TimeValue;
+  return std::to_array<engine::EnumName<T>>({{T::time, "time"}, {T::speed, "speed"}});
+}
+constexpr auto enumNames(hoMove::LoopType) {
+  using L = hoMove::LoopType;
+  return std::to_array<engine::EnumName<L>>(
+      {{L::none, "none"}, {L::loop, "loop"}, {L::pingPong, "pingPong"}, {L::random, "random"}});
+}
+constexpr auto enumNames(hoMove::PathType) {
+  using P = hoMove::PathType;
+  return std::to_array<engine::EnumName<P>>({{P::linear, "linear"}, {P::curved, "curved"}});
+}

@@ -52,14 +52,26 @@ class Component : public Tracked {
   void destroy();
 
  protected:
+  // The hooks, in the order the world calls them:
+  // Once, when the component is first in an active object (attached to one, or its object
+  // activated): before anything else, even when the component itself is disabled.
   virtual void awake() {}
+  // Each time it becomes enabled in an active object; the first time right after awake().
   virtual void onEnable() {}
+  // Once, at the start of the first frame it is enabled in, before its first update().
   virtual void start() {}
+  // Every frame while enabled, after the systems' beginFrame (input); one enabled during the
+  // every-frame pass waits for the next frame. Delayed calls, routines and tweens run after it.
   virtual void update() {}
+  // Every frame, after tweens have moved things.
   virtual void lateUpdate() {}
-  virtual void onDisable() {}
-  virtual void onDestroy() {}
+  // After the late pass, when physics finds a new contact with a trigger.
   virtual void onTriggerEnter(Collider& /*other*/) {}
+  // Each time it stops being enabled in an active object, and before onDestroy().
+  virtual void onDisable() {}
+  // Once, at the end of the frame it is destroyed in (only if it was ever woken).
+  virtual void onDestroy() {}
+  // Outside the frame, when the app goes to the background (true) and comes back (false).
   virtual void onAppPause(bool /*paused*/) {}
 
  private:

@@ -153,6 +153,15 @@ std::string quoted(const Json& j) {
   return s.size() > 40 ? s.substr(0, 37) + "..." : s;
 }
 
+std::string expectedOneOf(const std::vector<std::string_view>& names, const Json& got) {
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) list += i + 1 == names.size() ? " or " : ", ";
+    list += "\"" + std::string(names[i]) + "\"";
+  }
+  return "expected " + list + ", got " + quoted(got);
+}
+
 }  // namespace codec_detail
 
 using codec_detail::jsonTypeName;

@@ -1,7 +1,20 @@
 // One table per component class: its fields (read from scene files, read back by tests) and
 // the methods that delayed calls, tweens, buttons and messages may call by name.
+//
+// Contents, in order:
+//   Template, TemplateSource  a copyable object description that a field names as "@Name"
+//   FieldContext              what a field reader may ask of the loader, and where errors go
+//   Codec<T>                  reads and writes one field type; declared here, kinds below
+//   FieldInfo, MethodInfo, ClassInfo, ClassBuilder   a class's table and how describe() fills it
+//   ClassRegistry, classOf<T>()                      every class by name and by type
+//   Codecs of the basic types: bool, int, float, text, vec2, vec3, colours (vec4), raw JSON,
+//     templates, object references, component references, lists
+//   Enum fields: EnumName, enumNames(E), enumName(v)  one table row per value
+//   Plain structs: StructBuilder, DescribedStruct     fields of a struct inside a component
 #pragma once
 
+#include <array>
+#include <concepts>
 #include <functional>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -327,6 +340,60 @@ struct Codec<std::vector<T>> {
     Json out = Json::array();
     for (const T& item : v) out.push_back(Codec<T>::write(item));
     return out;
+  }
+};
+
+// Enum fields: one table of names per enum, one row per value as scene files spell it. An enum
+// is a field type once a function `enumNames(E)` beside it (found by argument-dependent lookup)
+// gives that table:
+//   constexpr auto enumNames(ColliderShape) {
+//     using S = ColliderShape;
+//     return std::to_array<EnumName<S>>({{S::Box, "box"}, {S::Sphere, "sphere"}});
+//   }
+template <class E>
+struct EnumName {
+  E value;
+  std::string_view name;
+};
+
+template <class E>
+concept NamedEnum = std::is_enum_v<E> && requires(E e) {
+  { enumNames(e).begin()->name } -> std::convertible_to<std::string_view>;
+};
+
+// The scene-file name of a value; empty for a value its table lacks.
+template <NamedEnum E>
+constexpr std::string_view enumName(E v) {
+  for (const auto& row : enumNames(v))
+    if (row.value == v) return row.name;
+  return {};
+}
+
+namespace codec_detail {
+// A bad enum value's message names every allowed one: expected "a", "b" or "c", got "d".
+std::string expectedOneOf(const std::vector<std::string_view>& names, const Json& got);
+}  // namespace codec_detail
+
+template <NamedEnum E>
+struct Codec<E> {
+  static void read(E& v, const Json& j, FieldContext& ctx) {
+    const auto table = enumNames(E{});
+    if (j.is_string()) {
+      for (const auto& row : table)
+        if (row.name == j.get_ref<const std::string&>()) {
+          v = row.value;
+          return;
+        }
+    }
+    std::vector<std::string_view> names;
+    for (const auto& row : table) names.push_back(row.name);
+    ctx.error(codec_detail::expectedOneOf(names, j));
+  }
+  // A value outside the table (only a cast makes one) is written as its number.
+  static Json write(E v) {
+    const std::string_view name = enumName(v);
+    if (!name.empty()) return std::string(name);
+    return static_cast<long long>(v);
   }
 };
 

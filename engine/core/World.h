@@ -20,6 +20,10 @@ namespace engine {
 class World;
 
 // An engine module that takes part in every frame (tweens, physics, input, audio, UI...).
+// Within each phase the systems run in the order of their first use: world.system<S>() makes
+// a system the first time anyone asks for it, and that call fixes its place for the world's
+// life. Nothing reorders them, so a system that must see another's work of the same phase has
+// to be asked for after it (or read it in a later phase).
 class System {
  public:
   virtual ~System() = default;
@@ -79,6 +83,9 @@ class World {
   bool keptOnLoad(const SceneObject& object) const;
 
   // ---- frames ----
+  // One frame: time advances; systems' beginFrame; components' start() then update(); delayed
+  // calls; routines; systems' update; components' lateUpdate(); systems' lateUpdate; the
+  // end of the frame (destruction, then a requested scene change); systems' endFrame.
   void step(float realDeltaSeconds);
   Time& time() { return time_; }
   const Time& time() const { return time_; }

@@ -6,19 +6,6 @@
 
 namespace engine {
 
-void Codec<ColliderShape>::read(ColliderShape& v, const Json& j, FieldContext& ctx) {
-  if (j == "box")
-    v = ColliderShape::Box;
-  else if (j == "sphere")
-    v = ColliderShape::Sphere;
-  else
-    ctx.error("expected \"box\" or \"sphere\", got " + j.dump());
-}
-
-Json Codec<ColliderShape>::write(ColliderShape v) {
-  return v == ColliderShape::Sphere ? "sphere" : "box";
-}
-
 void Collider::describe(ClassBuilder& c) {
   c.field("shape", &Collider::shape);
   c.field("size", &Collider::size);

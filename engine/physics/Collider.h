@@ -14,12 +14,10 @@ class PhysicsSystem;
 
 enum class ColliderShape { Box, Sphere };
 
-// "box" or "sphere" in scene files.
-template <>
-struct Codec<ColliderShape> {
-  static void read(ColliderShape& v, const Json& j, FieldContext& ctx);
-  static Json write(ColliderShape v);
-};
+constexpr auto enumNames(ColliderShape) {
+  using S = ColliderShape;
+  return std::to_array<EnumName<S>>({{S::Box, "box"}, {S::Sphere, "sphere"}});
+}
 
 // A box (size, center) or a sphere (radius, center) in the object's local space: the world box
 // is turned by the object's world rotation and scaled by its lossy scale; a sphere's radius

@@ -392,25 +392,23 @@ class Builder {
 
  private:
   void fill(SceneObject& obj, const Json& desc, const std::string& path) {
-    FieldReader r{*this, path};
-    if (desc.contains("tag")) r.text(desc["tag"], "tag", [&](std::string t) { obj.setTag(t); });
-    if (desc.contains("active")) {
-      if (desc["active"].is_boolean())
-        obj.setActive(desc["active"].get<bool>());
-      else
-        error(path, "active", "expected true or false");
-    }
+    FieldReader r(*this, path);
+    if (desc.contains("tag"))
+      r.read<std::string>(desc["tag"], "tag", [&](std::string t) { obj.setTag(t); });
+    if (desc.contains("active"))
+      r.read<bool>(desc["active"], "active", [&](bool on) { obj.setActive(on); });
     if (desc.contains("position"))
-      r.vec3(desc["position"], "position",
-             [&](glm::vec3 v) { obj.transform().setLocalPosition(v); });
+      r.read<glm::vec3>(desc["position"], "position",
+                        [&](glm::vec3 v) { obj.transform().setLocalPosition(v); });
     if (desc.contains("rotation"))
-      r.vec3(desc["rotation"], "rotation",
-             [&](glm::vec3 v) { obj.transform().setLocalEulerAngles(v); });
+      r.read<glm::vec3>(desc["rotation"], "rotation",
+                        [&](glm::vec3 v) { obj.transform().setLocalEulerAngles(v); });
     if (desc.contains("scale")) {
       if (desc["scale"].is_number())
         obj.transform().setLocalScale(glm::vec3(desc["scale"].get<float>()));
       else
-        r.vec3(desc["scale"], "scale", [&](glm::vec3 v) { obj.transform().setLocalScale(v); });
+        r.read<glm::vec3>(desc["scale"], "scale",
+                          [&](glm::vec3 v) { obj.transform().setLocalScale(v); });
     }
     if (desc.contains("keep") && !desc["keep"].is_boolean())
       error(path, "keep", "expected true or false");
@@ -452,23 +450,33 @@ class Builder {
     }
   }
 
-  struct FieldReader {
-    Builder& b;
-    const std::string& path;
-    template <class F>
-    void text(const Json& j, const char* field, F&& set) {
-      if (j.is_string())
-        set(j.get<std::string>());
-      else
-        b.error(path, field, "expected a text");
+  // The object's own keys (tag, active, position...) read with the same codecs as component
+  // fields, so they accept and refuse the same forms; a value is set only when it read cleanly.
+  class FieldReader : public FieldContext {
+   public:
+    FieldReader(Builder& b, const std::string& path) : b_(b), path_(path) {}
+
+    template <class T, class F>
+    void read(const Json& j, const char* field, F&& set) {
+      field_ = field;
+      failed_ = false;
+      T value{};
+      Codec<T>::read(value, j, *this);
+      if (!failed_) set(std::move(value));
     }
-    template <class F>
-    void vec3(const Json& j, const char* field, F&& set) {
-      if (j.is_array() && j.size() == 3 && j[0].is_number() && j[1].is_number() && j[2].is_number())
-        set(glm::vec3(j[0].get<float>(), j[1].get<float>(), j[2].get<float>()));
-      else
-        b.error(path, field, "expected a list of 3 numbers, got " + j.dump());
+
+    SceneObject* resolveObject(std::string_view) override { return nullptr; }
+    std::optional<Template> resolveTemplate(std::string_view) override { return std::nullopt; }
+    void error(const std::string& message) override {
+      failed_ = true;
+      b_.error(path_, field_, message);
     }
+
+   private:
+    Builder& b_;
+    const std::string& path_;
+    const char* field_ = "";
+    bool failed_ = false;
   };
 
   void error(const std::string& path, const std::string& field, const std::string& message) {

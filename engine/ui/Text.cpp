@@ -1,9 +1,7 @@
-// Text labels: their scene fields, the alignment names and a width estimate.
+// Text labels: their scene fields and a width estimate.
 #include "engine/ui/Text.h"
 
 #include <algorithm>
-#include <array>
-#include <utility>
 
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Canvas.h"
@@ -11,26 +9,6 @@
 #include "engine/ui/Widget.h"
 
 namespace engine::ui {
-
-namespace {
-constexpr std::array<std::pair<TextAlignment, std::string_view>, 9> kAlignments{{
-    {TextAlignment::TopLeft, "top-left"},
-    {TextAlignment::Top, "top"},
-    {TextAlignment::TopRight, "top-right"},
-    {TextAlignment::Left, "left"},
-    {TextAlignment::Center, "center"},
-    {TextAlignment::Right, "right"},
-    {TextAlignment::BottomLeft, "bottom-left"},
-    {TextAlignment::Bottom, "bottom"},
-    {TextAlignment::BottomRight, "bottom-right"},
-}};
-}  // namespace
-
-std::string_view alignmentName(TextAlignment a) {
-  for (const auto& [value, name] : kAlignments)
-    if (value == a) return name;
-  return "center";
-}
 
 void Text::describe(ClassBuilder& c) {
   c.field("text", &Text::text);
@@ -60,23 +38,3 @@ float estimateTextWidth(std::string_view utf8, float fontSize, bool bold) {
 }
 
 }  // namespace engine::ui
-
-namespace engine {
-
-void Codec<ui::TextAlignment>::read(ui::TextAlignment& v, const Json& j, FieldContext& ctx) {
-  if (j.is_string()) {
-    const auto name = j.get<std::string>();
-    for (const auto& [value, n] : ui::kAlignments)
-      if (n == name) {
-        v = value;
-        return;
-      }
-  }
-  std::string names;
-  for (const auto& entry : ui::kAlignments)
-    names += (names.empty() ? "" : ", ") + std::string(entry.second);
-  ctx.error("expected an alignment (" + names + "), got " +
-            (j.is_string() ? "\"" + j.get<std::string>() + "\"" : codec_detail::jsonTypeName(j)));
-}
-
-}  // namespace engine

@@ -9,8 +9,7 @@
 
 namespace engine::ui {
 
-// Where the text sits in its box. Scene files spell these "top-left", "top", "top-right",
-// "left", "center", "right", "bottom-left", "bottom", "bottom-right".
+// Where the text sits in its box.
 enum class TextAlignment {
   TopLeft,
   Top,
@@ -23,7 +22,20 @@ enum class TextAlignment {
   BottomRight
 };
 
-std::string_view alignmentName(TextAlignment a);
+constexpr auto enumNames(TextAlignment) {
+  using A = TextAlignment;
+  return std::to_array<EnumName<A>>({
+      {A::TopLeft, "top-left"},
+      {A::Top, "top"},
+      {A::TopRight, "top-right"},
+      {A::Left, "left"},
+      {A::Center, "center"},
+      {A::Right, "right"},
+      {A::BottomLeft, "bottom-left"},
+      {A::Bottom, "bottom"},
+      {A::BottomRight, "bottom-right"},
+  });
+}
 
 // Text is laid out and measured by the renderer, which owns the font. The box is the element's
 // RectBox; long lines wrap at spaces unless `wrap` is off.
@@ -49,11 +61,3 @@ class Text : public Component {
 float estimateTextWidth(std::string_view utf8, float fontSize, bool bold = false);
 
 }  // namespace engine::ui
-
-namespace engine {
-template <>
-struct Codec<ui::TextAlignment> {
-  static void read(ui::TextAlignment& v, const Json& j, FieldContext& ctx);
-  static Json write(ui::TextAlignment v) { return std::string(ui::alignmentName(v)); }
-};
-}  // namespace engine
