@@ -52,7 +52,7 @@ std::string typeLabel() {
     return "colour";
   } else if constexpr (std::is_same_v<T, Json>) {
     return "json";
-  } else if constexpr (std::is_same_v<T, Prefab>) {
+  } else if constexpr (std::is_same_v<T, Template>) {
     return "template name";
   } else if constexpr (std::is_enum_v<T>) {
     return "name (" + shortTypeName(typeid(T)) + ")";
