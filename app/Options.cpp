@@ -19,6 +19,7 @@ const char* usageText() {
   return "Usage: fletch [options]\n"
          "  or:  fletch validate [scene files...]\n"
          "  or:  fletch push [--server URL] [--ca FILE] [--app-id ID] [--settings FILE] JSON\n"
+         "  or:  fletch classes\n"
          "\n"
          "  --scene NAME|INDEX|FILE  start in this scene (default: build index 0)\n"
          "  --level N                level number for a level scene opened directly\n"
@@ -35,7 +36,9 @@ const char* usageText() {
          "  --help                   this text\n"
          "\n"
          "fletch validate checks scene files (default: every scene of the build list).\n"
-         "fletch push posts a push notification, e.g. '{\"contents\":{\"en\":\"Hi\"}}'.\n";
+         "fletch push posts a push notification, e.g. '{\"contents\":{\"en\":\"Hi\"}}'.\n"
+         "fletch classes lists every component class with its fields, types, defaults and\n"
+         "methods: the keys scene files may use.\n";
 }
 
 const char* versionText() {
@@ -48,6 +51,10 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
   if (argc > 1 && std::strcmp(argv[1], "validate") == 0) {
     o.validate = true;
     for (i = 2; i < argc; ++i) o.validateFiles.emplace_back(argv[i]);
+    return o;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "classes") == 0) {
+    o.classes = true;
     return o;
   }
   auto value = [&](const char* flag) -> const char* {

@@ -17,6 +17,7 @@ struct Options {
   std::optional<std::string> pushServer;
   std::optional<std::string> pushCaFile;
   std::optional<std::string> pushAppId;
+  bool classes = false;  // `fletch classes`
   bool headless = false;
   bool demo = false;                 // headless demo of `make play` without a display
   std::optional<std::string> scene;  // name, build index, or a .json file

@@ -1,6 +1,8 @@
-// fletch: the game in a window, or headless for tests and demos, or the scene validator.
+// fletch: the game in a window, or headless for tests and demos, the scene validator, or the
+// class reference.
 #include <cstdio>
 
+#include "app/ClassList.h"
 #include "app/Content.h"
 #include "app/GameHost.h"
 #include "app/Options.h"
@@ -24,6 +26,7 @@ int main(int argc, char** argv) {
     std::printf("%s\n", app::versionText());
     return 0;
   }
+  if (options->classes) return app::runClasses();
   std::optional<std::filesystem::path> contentFlag;
   if (options->content) contentFlag = *options->content;
   const app::ContentDirs dirs = app::findContent(contentFlag);

@@ -27,6 +27,7 @@ struct AudioClipRef {
 // Scene files write a clip as its name (a string), or null for none.
 template <>
 struct Codec<AudioClipRef> {
+  static const char* label() { return "clip name"; }
   static void read(AudioClipRef& v, const Json& j, FieldContext& ctx);
   static Json write(const AudioClipRef& v);
 };

@@ -3,6 +3,7 @@
 
 #include <cxxabi.h>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -89,7 +90,7 @@ const ClassInfo* ClassRegistry::find(std::type_index type) const {
   return it == byType_.end() ? nullptr : it->second;
 }
 
-namespace {
+namespace codec_detail {
 
 std::string typeName(std::type_index type) {
   int status = 0;
@@ -98,17 +99,42 @@ std::string typeName(std::type_index type) {
   return status == 0 && plain ? std::string(plain.get()) : std::string(type.name());
 }
 
-}  // namespace
+std::string pathTo(const std::string& className) {
+  const bool vowel =
+      !className.empty() && std::string_view("AEIOU").find(className[0]) != std::string_view::npos;
+  return std::string(vowel ? "path to an " : "path to a ") + className;
+}
+
+std::string shortTypeName(std::type_index type) {
+  std::string name = typeName(type);
+  // Keep the last name of each qualified part: engine::ui::CallArg reads as CallArg.
+  std::string out;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= name.size(); ++i) {
+    if (i < name.size() &&
+        (std::isalnum(static_cast<unsigned char>(name[i])) || name[i] == '_' || name[i] == ':'))
+      continue;
+    const std::string part = name.substr(start, i - start);
+    const auto colon = part.rfind("::");
+    out += colon == std::string::npos ? part : part.substr(colon + 2);
+    if (i < name.size()) out += name[i];
+    start = i + 1;
+  }
+  return out;
+}
+
+}  // namespace codec_detail
 
 const ClassInfo* ClassRegistry::already(const std::string& name, std::type_index type) const {
   const ClassInfo* byName = find(name);
   const ClassInfo* byType = find(type);
   if (byName && byName == byType) return byName;
   if (byName)
-    throw std::logic_error("class name \"" + name + "\" is taken by " + typeName(byName->type) +
-                           ", so " + typeName(type) + " cannot have it");
+    throw std::logic_error("class name \"" + name + "\" is taken by " +
+                           codec_detail::typeName(byName->type) + ", so " +
+                           codec_detail::typeName(type) + " cannot have it");
   if (byType)
-    throw std::logic_error(typeName(type) + " is registered as \"" + byType->name +
+    throw std::logic_error(codec_detail::typeName(type) + " is registered as \"" + byType->name +
                            "\", so it cannot also be \"" + name + "\"");
   return nullptr;
 }

@@ -77,10 +77,17 @@ class FieldContext {
 template <class T, class Enable = void>
 struct Codec;
 
+namespace codec_detail {
+// What a scene file writes for a field of type T, in words (TypeLabel.h).
+template <class T>
+std::string typeLabel();
+}  // namespace codec_detail
+
 struct FieldInfo {
   std::string name;
   std::function<void(Component&, const Json&, FieldContext&)> read;
   std::function<Json(const Component&)> write;
+  std::string (*type)() = nullptr;
 };
 
 struct MethodInfo {
@@ -109,14 +116,13 @@ class ClassBuilder {
 
   template <class C, class M>
   ClassBuilder& field(std::string name, M C::*member) {
-    info_.fields.push_back(
-        FieldInfo{name,
-                  [member, name](Component& c, const Json& j, FieldContext& ctx) {
-                    Codec<M>::read(static_cast<C&>(c).*member, j, ctx);
-                  },
-                  [member](const Component& c) {
-                    return Codec<M>::write(static_cast<const C&>(c).*member);
-                  }});
+    info_.fields.push_back(FieldInfo{
+        name,
+        [member, name](Component& c, const Json& j, FieldContext& ctx) {
+          Codec<M>::read(static_cast<C&>(c).*member, j, ctx);
+        },
+        [member](const Component& c) { return Codec<M>::write(static_cast<const C&>(c).*member); },
+        &codec_detail::typeLabel<M>});
     return *this;
   }
 
@@ -456,3 +462,5 @@ struct Codec<S> {
 };
 
 }  // namespace engine
+
+#include "engine/core/TypeLabel.h"

@@ -6,7 +6,13 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "tests/support/TempDir.h"
@@ -65,6 +71,69 @@ TEST(App, ValidateFailsOnABrokenFile) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.output.find("bad.json: /A: NoSuchThing: unknown component type"), std::string::npos)
       << r.output;
+}
+
+// Every component a scene file under content/scenes writes, with the keys it sets there.
+void collectComponents(const nlohmann::json& j, std::map<std::string, std::set<std::string>>& out) {
+  if (j.is_array()) {
+    for (const auto& item : j) collectComponents(item, out);
+    return;
+  }
+  if (!j.is_object()) return;
+  if (j.contains("components") && j["components"].is_array())
+    for (const auto& c : j["components"])
+      if (c.is_object() && c.contains("type") && c["type"].is_string()) {
+        auto& keys = out[c["type"].get<std::string>()];
+        for (const auto& [key, _] : c.items())
+          if (key != "type" && key != "comment" && key != "enabled") keys.insert(key);
+      }
+  for (const auto& [_, value] : j.items()) collectComponents(value, out);
+}
+
+// The reference, read back: class name to its listed field names.
+std::map<std::string, std::set<std::string>> listedClasses(const std::string& text) {
+  std::map<std::string, std::set<std::string>> out;
+  std::istringstream lines(text);
+  std::string current;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty()) continue;
+    if (line[0] != ' ') {
+      current = line;
+      out[current];
+    } else if (line.rfind("  field  ", 0) == 0) {
+      std::istringstream words(line.substr(9));
+      std::string name;
+      words >> name;
+      out[current].insert(name);
+    }
+  }
+  return out;
+}
+
+TEST(App, ClassReferenceListsEveryClassAndKeyTheScenesUse) {
+  const RunResult r = run("classes");
+  ASSERT_EQ(r.code, 0) << r.output;
+  const auto listed = listedClasses(r.output);
+  std::map<std::string, std::set<std::string>> used;
+  int files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(
+           std::string(FLETCH_TEST_CONTENT_DIR) + "/scenes"))
+    if (entry.path().extension() == ".json") {
+      std::ifstream in(entry.path());
+      collectComponents(nlohmann::json::parse(in), used);
+      ++files;
+    }
+  ASSERT_GT(files, 5);
+  ASSERT_GT(used.size(), 20u);
+  for (const auto& [type, keys] : used) {
+    auto it = listed.find(type);
+    ASSERT_NE(it, listed.end()) << type << " is in a scene file but not in `fletch classes`";
+    for (const std::string& key : keys)
+      EXPECT_TRUE(it->second.count(key)) << type << "." << key << " is not listed";
+  }
+  // A field's type and default, and a method with what it takes.
+  EXPECT_NE(r.output.find("  field  near         number  0.1\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("  method GetHittedScore(int)\n"), std::string::npos) << r.output;
 }
 
 TEST(App, HeadlessRunLogsToStdoutAndStops) {
