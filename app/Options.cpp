@@ -22,7 +22,7 @@ const char* usageText() {
          "  or:  fletch classes\n"
          "\n"
          "  --scene NAME|INDEX|FILE  start in this scene (default: build index 0)\n"
-         "  --level N                level number for a level scene opened directly\n"
+         "  --level N                open forest level N directly (or that level of --scene)\n"
          "  --headless               no window: fixed 1/60 s frames, log to stdout\n"
          "  --frames N               stop after N frames\n"
          "  --script FILE            drive the pointer from a script (JSON)\n"

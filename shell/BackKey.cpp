@@ -32,11 +32,12 @@ constexpr Row kTable[] = {
     {"Menu", "Settings", Act::Call, "Settings", "OnCloseClick"},
     {"level*", "HelpPopUp", Act::Call, "HelpPopUp", "Close"},
     {"level*", "UIManager.Pause", Act::Call, "UIManager", "OnpauseExit"},
-    // The objective board waits for its tap, the result pages for their buttons.
+    // Back on the continue offer declines it; on a result page it goes home. The objective
+    // board waits for its tap.
+    {"level*", "SaveMe", Act::Call, "SaveMe", "Close"},
+    {"level*", "LevelComplete", Act::Call, "LevelComplete", "OnHomeClick"},
+    {"level*", "Fail", Act::Call, "Fail", "OnHomeClick"},
     {"level*", "LevelTargetDisplay", Act::Nothing, "", ""},
-    {"level*", "LevelComplete", Act::Nothing, "", ""},
-    {"level*", "Fail", Act::Nothing, "", ""},
-    {"level*", "SaveMe", Act::Nothing, "", ""},
     {"level*", "UIManager", Act::Call, "UIManager", "OnPauseClick"},
     // Then the scene's own step back.
     {"Menu", "", Act::Call, "ExitPopUp", "Open"},

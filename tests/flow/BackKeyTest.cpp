@@ -69,6 +69,22 @@ TEST_F(Flow, BackInALevelPausesAndResumes) {
   EXPECT_FALSE(GameManager::paused);
 }
 
+TEST_F(Flow, BackDeclinesTheContinueOfferAndLeavesTheFailedPageForTheMenu) {
+  GameManager::lvlNumber = 2;
+  GameManager::isCameFromStarting = true;
+  ASSERT_TRUE(game.open("level1"));
+  game.step();
+  GameManager::mee->Targets.ArrowCount = 1;
+  GameManager::mee->DecremetArrow(nullptr);
+  ASSERT_TRUE(active("/Canvas/ContinueOffer"));
+  back();
+  EXPECT_FALSE(active("/Canvas/ContinueOffer"));
+  EXPECT_TRUE(active("/Canvas/FailPage"));
+  back();
+  game.step();
+  EXPECT_EQ(scene(), "Menu");
+}
+
 TEST_F(Flow, BackOnTheHelpPageClosesItAndShowsTheObjective) {
   GameManager::lvlNumber = 1;
   GameManager::isCameFromStarting = true;
