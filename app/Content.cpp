@@ -24,11 +24,16 @@ ContentDirs findContent(const std::optional<std::filesystem::path>& override) {
   const std::filesystem::path candidates[] = {override.value_or(""), env ? env : "",
                                               exeDir() / "../share/fletch/content",
                                               FLETCH_SOURCE_CONTENT_DIR};
-  for (const auto& c : candidates)
-    if (hasScenes(c)) {
-      d.content = c.lexically_normal();
-      break;
-    }
+  // A folder named on the command line is the one wanted: never quietly play another.
+  if (override) {
+    if (hasScenes(*override)) d.content = override->lexically_normal();
+  } else {
+    for (const auto& c : candidates)
+      if (hasScenes(c)) {
+        d.content = c.lexically_normal();
+        break;
+      }
+  }
   const char* genEnv = std::getenv("FLETCH_GENERATED_DIR");
   const std::filesystem::path gens[] = {
       genEnv ? genEnv : "", exeDir() / "../share/fletch/generated", FLETCH_BUILD_GENERATED_DIR};

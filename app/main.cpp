@@ -30,6 +30,12 @@ int main(int argc, char** argv) {
   std::optional<std::filesystem::path> contentFlag;
   if (options->content) contentFlag = *options->content;
   const app::ContentDirs dirs = app::findContent(contentFlag);
+  if (dirs.content.empty() && contentFlag) {
+    std::fprintf(stderr,
+                 "fletch: --content \"%s\" is not a content folder (no scenes/build.json)\n",
+                 contentFlag->c_str());
+    return 2;
+  }
   if (dirs.content.empty()) {
     std::fprintf(stderr,
                  "fletch: cannot find the content folder (scenes/build.json); use --content\n");

@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
+#include "engine/io/BoundedRead.h"
 #include "engine/log/Log.h"
 
 namespace engine {
@@ -140,14 +139,16 @@ WavResult decodeWav(std::span<const std::uint8_t> bytes, std::string name) {
 }
 
 std::shared_ptr<const AudioClip> loadWav(const std::filesystem::path& file, std::string name) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    log::warning("audio: cannot open sound file \"" + file.string() + "\"; it stays silent");
+  std::string problem;
+  const auto bytes = io::readFile(file, kMaxWavBytes, problem);
+  if (!bytes) {
+    log::warning("audio: cannot use sound file \"" + file.string() + "\": " + problem +
+                 "; it stays silent");
     return nullptr;
   }
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-  WavResult r = decodeWav(bytes, std::move(name));
+  WavResult r =
+      decodeWav(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()),
+                std::move(name));
   if (!r.clip)
     log::warning("audio: sound file \"" + file.string() + "\" is unusable: " + r.error +
                  "; it stays silent");

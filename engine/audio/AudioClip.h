@@ -39,6 +39,9 @@ struct WavResult {
 };
 
 // Decodes RIFF/WAVE bytes: PCM 8, 16, 24 or 32 bit, or 32-bit float; mono or stereo.
+// Several minutes of stereo sound; anything larger is not a sound effect or a music loop.
+inline constexpr std::size_t kMaxWavBytes = 64u << 20;
+
 WavResult decodeWav(std::span<const std::uint8_t> bytes, std::string name);
 
 // Reads and decodes a file. A missing or unusable file logs one warning and yields null, so the

@@ -2,14 +2,18 @@
 // for a missing sound every frame logs it once, not sixty times a second.
 #include "engine/audio/ClipLibrary.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/io/BoundedRead.h"
 #include "engine/log/Log.h"
 
 namespace engine {
 
 namespace fs = std::filesystem;
+
+namespace {
+constexpr std::size_t kMaxIndexBytes = 1u << 20;
+}  // namespace
 
 void ClipLibrary::setSearchDirs(std::vector<fs::path> dirs) {
   dirs_ = std::move(dirs);
@@ -38,12 +42,17 @@ const ClipLibrary::Index& ClipLibrary::indexOf(std::size_t dir) {
   if (indexes_[dir]) return *indexes_[dir];
   Index index;
   const fs::path file = dirs_[dir] / "sounds" / "sounds.json";
-  std::ifstream in(file);
-  if (in) {
-    const auto json = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+  std::error_code ec;
+  if (fs::exists(file, ec)) {
+    std::string problem;
+    const auto text = io::readFile(file, kMaxIndexBytes, problem);
+    const io::JsonResult parsed = text ? io::parseJson(*text, false) : io::JsonResult{};
+    if (text && !parsed.ok()) problem = parsed.problem;
+    const auto& json = parsed.value;
     const auto sounds = json.is_object() ? json.find("sounds") : json.end();
     if (sounds == json.end() || !sounds->is_object()) {
-      log::warning("audio: sound index \"" + file.string() + "\" is unreadable; ignoring it");
+      log::warning("audio: sound index \"" + file.string() + "\" is unreadable" +
+                   (problem.empty() ? std::string() : " (" + problem + ")") + "; ignoring it");
     } else {
       for (const auto& [id, entry] : sounds->items()) {
         const auto f = entry.is_object() ? entry.find("file") : entry.end();

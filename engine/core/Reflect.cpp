@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
@@ -174,6 +175,26 @@ std::string pathOf(const SceneObject* object) {
   return object ? object->path() : std::string();
 }
 
+std::optional<int> intIn(const Json& j) {
+  if (j.is_number_unsigned()) {
+    const auto u = j.get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return std::nullopt;
+    return static_cast<int>(u);
+  }
+  if (!j.is_number_integer()) return std::nullopt;
+  const auto wide = j.get<std::int64_t>();
+  if (wide < std::numeric_limits<int>::min() || wide > std::numeric_limits<int>::max())
+    return std::nullopt;
+  return static_cast<int>(wide);
+}
+
+std::optional<float> floatIn(const Json& j) {
+  if (!j.is_number()) return std::nullopt;
+  const double d = j.get<double>();
+  if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) return std::nullopt;
+  return static_cast<float>(d);
+}
+
 std::string quoted(const Json& j) {
   std::string s = j.dump();
   return s.size() > 40 ? s.substr(0, 37) + "..." : s;
@@ -202,20 +223,20 @@ void Codec<bool>::read(bool& v, const Json& j, FieldContext& ctx) {
 
 void Codec<int>::read(int& v, const Json& j, FieldContext& ctx) {
   if (j.is_number_integer()) {
-    const auto wide = j.get<long long>();
-    if (wide < std::numeric_limits<int>::min() || wide > std::numeric_limits<int>::max()) {
+    if (auto n = codec_detail::intIn(j))
+      v = *n;
+    else
       ctx.error("integer " + quoted(j) + " is out of range");
-      return;
-    }
-    v = static_cast<int>(wide);
   } else {
     ctx.error(std::string("expected an integer, got ") + jsonTypeName(j) + " " + quoted(j));
   }
 }
 
 void Codec<float>::read(float& v, const Json& j, FieldContext& ctx) {
-  if (j.is_number())
-    v = j.get<float>();
+  if (auto f = codec_detail::floatIn(j))
+    v = *f;
+  else if (j.is_number())
+    ctx.error("number " + quoted(j) + " is out of range");
   else
     ctx.error(std::string("expected a number, got ") + jsonTypeName(j) + " " + quoted(j));
 }
@@ -236,11 +257,12 @@ bool readNumbers(float* out, const Json& j, FieldContext& ctx) {
     return false;
   }
   for (int i = 0; i < N; ++i) {
-    if (!j[i].is_number()) {
+    const auto f = codec_detail::floatIn(j[i]);
+    if (!f) {
       ctx.error("expected a list of " + std::to_string(N) + " numbers, got " + quoted(j));
       return false;
     }
-    out[i] = j[i].get<float>();
+    out[i] = *f;
   }
   return true;
 }

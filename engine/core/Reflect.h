@@ -240,7 +240,11 @@ const ClassInfo& ClassRegistry::add(std::string name) {
 
 namespace codec_detail {
 const char* jsonTypeName(const Json& j);
-}
+// The integer j holds when it fits an int: 2^64 - 1 is out of range, never read as -1.
+std::optional<int> intIn(const Json& j);
+// The number j holds when it fits a float: 1e300 is out of range, never read as infinity.
+std::optional<float> floatIn(const Json& j);
+}  // namespace codec_detail
 
 template <>
 struct Codec<bool> {

@@ -2,10 +2,10 @@
 // so a broken script is refused before the run starts, with the file and step named.
 #include "engine/input/ScriptedPointer.h"
 
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <stdexcept>
+
+#include "engine/io/BoundedRead.h"
 
 namespace engine {
 
@@ -42,13 +42,25 @@ std::string actionList() {
 glm::vec2 readPosition(const Json& step, const char* key) {
   const Json& j = step.at(key);
   if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
-    throw StepError(std::string("\"") + key + "\" must be [x, y], got " + j.dump());
-  const glm::vec2 p{j[0].get<float>(), j[1].get<float>()};
+    throw StepError(std::string("\"") + key + "\" must be [x, y], got " + io::brief(j));
+  // Checked before narrowing to float, which a number like 1e300 would not survive.
+  const double x = j[0].get<double>(), y = j[1].get<double>();
   const glm::vec2 size = Pointer::kReferenceSize;
-  if (p.x < 0 || p.y < 0 || p.x > size.x || p.y > size.y)
-    throw StepError(std::string("\"") + key + "\" " + j.dump() +
+  if (!(x >= 0 && y >= 0 && x <= size.x && y <= size.y))
+    throw StepError(std::string("\"") + key + "\" " + io::brief(j) +
                     " lies outside the 1280x720 screen");
-  return p;
+  return {static_cast<float>(x), static_cast<float>(y)};
+}
+
+constexpr std::uint64_t kMaxStepFrames = 1'000'000;
+
+// A non-negative integer as written, whether the parser stored it signed or unsigned; anything
+// else (fractions, negatives) reads as 0, which no frame or frame count accepts.
+std::uint64_t wholeNumber(const Json& j) {
+  if (j.is_number_unsigned()) return j.get<std::uint64_t>();
+  if (j.is_number_integer() && j.get<std::int64_t>() > 0)
+    return static_cast<std::uint64_t>(j.get<std::int64_t>());
+  return 0;
 }
 
 int readFrames(const Json& step, bool required) {
@@ -57,9 +69,11 @@ int readFrames(const Json& step, bool required) {
     return 1;
   }
   const Json& j = step["frames"];
-  if (!j.is_number_integer() || j.get<long long>() < 1 || j.get<long long>() > 1'000'000)
-    throw StepError("\"frames\" must be a whole number of 1 or more, got " + j.dump());
-  return static_cast<int>(j.get<long long>());
+  const auto n = wholeNumber(j);
+  if (n < 1 || n > kMaxStepFrames)
+    throw StepError("\"frames\" must be a whole number of 1 or more (at most " +
+                    std::to_string(kMaxStepFrames) + "), got " + io::brief(j));
+  return static_cast<int>(n);
 }
 
 // Expands the steps while tracking where the pointer is and whether it is down.
@@ -68,12 +82,14 @@ class Expander {
   std::vector<ScriptedPointer::Event> events;
 
   void step(const Json& s) {
-    if (!s.is_object()) throw StepError("expected an object, got " + s.dump());
+    if (!s.is_object()) throw StepError("expected an object, got " + io::brief(s));
     if (!s.contains("frame")) throw StepError("needs \"frame\"");
     const Json& fj = s["frame"];
-    if (!fj.is_number_integer() || fj.get<long long>() < 1)
-      throw StepError("\"frame\" must be a whole number from 1, got " + fj.dump());
-    const std::int64_t frame = fj.get<long long>();
+    const auto wanted = wholeNumber(fj);
+    if (wanted < 1 || wanted > static_cast<std::uint64_t>(ScriptedPointer::kMaxFrame))
+      throw StepError("\"frame\" must be a whole number from 1 to " +
+                      std::to_string(ScriptedPointer::kMaxFrame) + ", got " + io::brief(fj));
+    const auto frame = static_cast<std::int64_t>(wanted);
     if (frame < free_)
       throw StepError("frame " + std::to_string(frame) + " comes before frame " +
                       std::to_string(free_) + ", where the previous step ends");
@@ -141,6 +157,12 @@ class Expander {
 
  private:
   void emit(std::int64_t frame, Kind kind) {
+    if (frame > ScriptedPointer::kMaxFrame)
+      throw StepError("runs past frame " + std::to_string(ScriptedPointer::kMaxFrame) +
+                      ", the last a script may use");
+    if (events.size() >= ScriptedPointer::kMaxEvents)
+      throw StepError("the script comes to more than " +
+                      std::to_string(ScriptedPointer::kMaxEvents) + " pointer events, the limit");
     if (kind == Kind::Down) held_ = true;
     if (kind == Kind::Up) held_ = false;
     events.push_back({frame, kind, pos_});
@@ -181,17 +203,14 @@ ScriptedPointer::Loaded ScriptedPointer::fromJson(const Json& doc, const std::st
 }
 
 ScriptedPointer::Loaded ScriptedPointer::fromFile(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) return {nullptr, path + ": cannot open the pointer script"};
-  std::stringstream text;
-  text << in.rdbuf();
-  Json doc;
-  try {
-    doc = Json::parse(text.str());
-  } catch (const Json::parse_error& e) {
-    return {nullptr, path + ": not valid JSON (near byte " + std::to_string(e.byte) + ")"};
-  }
-  return fromJson(doc, path);
+  std::string problem;
+  const auto text = io::readFile(path, kMaxFileBytes, problem);
+  if (!text && problem.starts_with("cannot be opened"))
+    return {nullptr, path + ": cannot open the pointer script"};
+  if (!text) return {nullptr, path + ": cannot use the pointer script: it " + problem};
+  io::JsonResult doc = io::parseJson(*text, /*allowComments=*/false);
+  if (!doc.ok()) return {nullptr, path + ": not valid JSON: " + doc.problem};
+  return fromJson(doc.value, path);
 }
 
 void ScriptedPointer::poll(std::int64_t frame, Pointer& pointer) {

@@ -37,6 +37,12 @@ namespace engine {
 // earlier.
 class ScriptedPointer : public PointerSource {
  public:
+  // A script longer than this is a mistake or an attack, not a test: about 19 days of frames,
+  // and events enough for hours of dragging.
+  static constexpr std::int64_t kMaxFrame = 100'000'000;
+  static constexpr std::size_t kMaxEvents = 1'000'000;
+  static constexpr std::size_t kMaxFileBytes = 8u << 20;
+
   struct Loaded {
     std::unique_ptr<ScriptedPointer> script;  // null on error
     std::string error;                        // "<file>: step 3 (drag): ..."

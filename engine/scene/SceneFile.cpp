@@ -2,11 +2,12 @@
 // (references resolve once every object of the file exists).
 #include "engine/scene/SceneFile.h"
 
-#include <fstream>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 #include "engine/core/World.h"
+#include "engine/io/BoundedRead.h"
 #include "engine/log/Log.h"
 #include "engine/view/MeshRenderer.h"
 
@@ -25,54 +26,58 @@ namespace {
 
 constexpr int kMaxIncludeDepth = 8;
 constexpr int kMaxTemplateDepth = 32;
+constexpr std::size_t kMaxOverrideParts = 16;  // "Component.a.b.c": nested field names
 
-std::string cleanParseMessage(const std::string& what) {
-  // "[json.exception.parse_error.101] parse error at line 3, column 5: ..." -> from "line".
-  const auto at = what.find("at line");
-  return at == std::string::npos ? what : what.substr(at + 3);
-}
+using Templates = std::vector<std::pair<std::string, Json>>;
 
-bool readText(const std::filesystem::path& file, std::string& out, std::string& problem) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    problem = "cannot open the file";
-    return false;
-  }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return true;
+// Shared by a scene file and everything it includes, so a file that includes the next one many
+// times over is stopped by the count, not by the machine.
+struct ReadBudget {
+  int files = 0;
+  bool exhausted = false;
+};
+
+bool takeFile(ReadBudget& budget, const std::string& fileName, std::vector<LoadError>& errors) {
+  if (budget.exhausted) return false;
+  if (++budget.files <= SceneLimits::kMaxFiles) return true;
+  budget.exhausted = true;
+  errors.push_back({fileName, "", "include",
+                    "the scene reads more than " + std::to_string(SceneLimits::kMaxFiles) +
+                        " files, the limit per scene (are files included many times over?)"});
+  return false;
 }
 
 void parseInto(const std::string& text, const std::string& fileName,
                const std::filesystem::path& baseDir, std::vector<LoadError>& errors,
-               std::vector<std::pair<std::string, Json>>& templates, Json* objects, int depth);
+               Templates& templates, Json* objects, int depth, ReadBudget& budget);
 
 void includeFile(const std::filesystem::path& path, const std::string& from,
-                 std::vector<LoadError>& errors,
-                 std::vector<std::pair<std::string, Json>>& templates, int depth) {
+                 std::vector<LoadError>& errors, Templates& templates, int depth,
+                 ReadBudget& budget) {
   if (depth > kMaxIncludeDepth) {
     errors.push_back({from, "", "include", "includes nest too deep (does a file include itself?)"});
     return;
   }
-  std::string text, problem;
-  if (!readText(path, text, problem)) {
-    errors.push_back({from, "", "include", problem + ": " + path.string()});
+  if (!takeFile(budget, from, errors)) return;
+  std::string problem;
+  const auto text = io::readFile(path, SceneLimits::kMaxFileBytes, problem);
+  if (!text) {
+    errors.push_back({from, "", "include", path.string() + ": " + problem});
     return;
   }
-  parseInto(text, path.string(), path.parent_path(), errors, templates, nullptr, depth + 1);
+  parseInto(*text, path.string(), path.parent_path(), errors, templates, nullptr, depth + 1,
+            budget);
 }
 
 void parseInto(const std::string& text, const std::string& fileName,
                const std::filesystem::path& baseDir, std::vector<LoadError>& errors,
-               std::vector<std::pair<std::string, Json>>& templates, Json* objects, int depth) {
-  Json root;
-  try {
-    root = Json::parse(text, nullptr, true, true);
-  } catch (const Json::parse_error& e) {
-    errors.push_back({fileName, "", "", "not valid JSON: " + cleanParseMessage(e.what())});
+               Templates& templates, Json* objects, int depth, ReadBudget& budget) {
+  io::JsonResult parsed = io::parseJson(text);
+  if (!parsed.ok()) {
+    errors.push_back({fileName, "", "", "not valid JSON: " + parsed.problem});
     return;
   }
+  const Json& root = parsed.value;
   if (!root.is_object()) {
     errors.push_back({fileName, "", "", "a scene file must be a JSON object"});
     return;
@@ -85,10 +90,12 @@ void parseInto(const std::string& text, const std::string& fileName,
       }
       for (const auto& inc : value) {
         if (!inc.is_string()) {
-          errors.push_back({fileName, "", "include", "expected a file name, got " + inc.dump()});
+          errors.push_back(
+              {fileName, "", "include", "expected a file name, got " + io::brief(inc)});
           continue;
         }
-        includeFile(baseDir / inc.get<std::string>(), fileName, errors, templates, depth);
+        includeFile(baseDir / inc.get<std::string>(), fileName, errors, templates, depth, budget);
+        if (budget.exhausted) return;
       }
     } else if (key == "templates") {
       if (!value.is_object()) {
@@ -120,18 +127,21 @@ std::shared_ptr<SceneDocument> SceneDocument::parse(const std::string& text, std
                                                     const std::filesystem::path& baseDir) {
   auto doc = std::make_shared<SceneDocument>();
   doc->fileName_ = std::move(fileName);
-  parseInto(text, doc->fileName_, baseDir, errors, doc->templates_, &doc->objects_, 0);
+  ReadBudget budget;
+  takeFile(budget, doc->fileName_, errors);
+  parseInto(text, doc->fileName_, baseDir, errors, doc->templates_, &doc->objects_, 0, budget);
   return doc;
 }
 
 std::shared_ptr<SceneDocument> SceneDocument::read(const std::filesystem::path& file,
                                                    std::vector<LoadError>& errors) {
-  std::string text, problem;
-  if (!readText(file, text, problem)) {
+  std::string problem;
+  const auto text = io::readFile(file, SceneLimits::kMaxFileBytes, problem);
+  if (!text) {
     errors.push_back({file.string(), "", "", problem});
     return nullptr;
   }
-  return parse(text, file.string(), errors, file.parent_path());
+  return parse(*text, file.string(), errors, file.parent_path());
 }
 
 const Json* SceneDocument::findTemplate(const std::string& name) const {
@@ -160,9 +170,19 @@ class Expander {
  public:
   Expander(const SceneDocument& doc, std::vector<LoadError>& errors) : doc_(doc), errors_(errors) {}
 
-  Json expand(const Json& desc, const std::string& parentPath, int depth) {
+  // One root object (of the scene's list, or a template). Every root expanded by one Expander
+  // shares its limits.
+  Json expandRoot(const Json& desc, const std::string& parentPath) {
+    if (!countObject(parentPath)) return nullptr;
+    return expand(desc, parentPath, 0, 1);
+  }
+
+ private:
+  // `depth` counts templates using templates, `nesting` objects inside objects.
+  Json expand(const Json& desc, const std::string& parentPath, int depth, int nesting) {
+    if (stopped_) return nullptr;
     if (!desc.is_object()) {
-      error(parentPath + "/?", "", "an object entry must be a JSON object, got " + desc.dump());
+      error(parentPath + "/?", "", "an object entry must be a JSON object, got " + io::brief(desc));
       return nullptr;
     }
     Json out;
@@ -170,18 +190,31 @@ class Expander {
         parentPath + "/" +
         (desc.contains("name") && desc["name"].is_string() ? desc["name"].get<std::string>()
                                                            : std::string("?"));
+    if (nesting > SceneLimits::kMaxObjectDepth) {
+      stop(guessPath, "children",
+           "objects nest deeper than " + std::to_string(SceneLimits::kMaxObjectDepth) +
+               " levels, the limit");
+      return nullptr;
+    }
     if (desc.contains("use")) {
       const Json& use = desc["use"];
       const Json* tmpl = use.is_string() ? doc_.findTemplate(use.get<std::string>()) : nullptr;
       if (!tmpl) {
-        error(guessPath, "use", "no template named " + use.dump());
+        error(guessPath, "use", "no template named " + io::brief(use));
         return nullptr;
       }
       if (depth >= kMaxTemplateDepth) {
         error(guessPath, "use", "templates nest too deep (does a template use itself?)");
         return nullptr;
       }
-      out = expand(*tmpl, parentPath, depth + 1);
+      // Counted before it is made, so a template made of many copies of others is refused
+      // at once rather than after building the first twenty thousand of its objects.
+      if (objects_ - 1 + objectsMadeBy(*tmpl, depth + 1) > SceneLimits::kMaxObjects) {
+        countObject(guessPath, SceneLimits::kMaxObjects);
+        return nullptr;
+      }
+      if (!chargeCopy(*tmpl, guessPath)) return nullptr;
+      out = expand(*tmpl, parentPath, depth + 1, nesting);
       if (out.is_null()) return nullptr;
     } else {
       out = Json::object();
@@ -207,7 +240,9 @@ class Expander {
           continue;
         }
         for (const auto& c : value) {
-          Json child = expand(c, guessPath, depth);
+          if (!countObject(guessPath)) return nullptr;
+          Json child = expand(c, guessPath, depth, nesting + 1);
+          if (stopped_) return nullptr;
           if (!child.is_null()) out["children"].push_back(std::move(child));
         }
       } else {
@@ -229,7 +264,51 @@ class Expander {
     return out;
   }
 
- private:
+  // The objects a description makes, its templates' included, without making them. A template
+  // that uses itself counts once here; expanding it reports the loop.
+  std::int64_t objectsMadeBy(const Json& desc, int depth) {
+    if (!desc.is_object() || depth > kMaxTemplateDepth) return 0;
+    std::int64_t n = 1;
+    if (auto use = desc.find("use"); use != desc.end() && use->is_string())
+      if (const Json* tmpl = doc_.findTemplate(use->get<std::string>())) {
+        auto [it, added] = made_.try_emplace(tmpl, 1);
+        if (added) it->second = objectsMadeBy(*tmpl, depth + 1);
+        n = it->second;
+      }
+    if (auto children = desc.find("children"); children != desc.end() && children->is_array())
+      for (const auto& child : *children)
+        n = std::min<std::int64_t>(n + objectsMadeBy(child, depth), kCountCap);
+    return n;
+  }
+
+  bool countObject(const std::string& where, int more = 1) {
+    if (stopped_) return false;
+    objects_ += more;
+    if (objects_ <= SceneLimits::kMaxObjects) return true;
+    stop(where, "",
+         "makes more than " + std::to_string(SceneLimits::kMaxObjects) +
+             " objects, the limit per scene (do templates use each other many times over?)");
+    return false;
+  }
+
+  // Each use of a template copies it: the copies together are held to a size, so a few large
+  // templates used many times cannot fill the memory before the object count notices.
+  bool chargeCopy(const Json& tmpl, const std::string& where) {
+    auto [it, added] = copySize_.try_emplace(&tmpl, 0);
+    if (added) it->second = tmpl.dump().size();
+    copied_ += it->second;
+    if (copied_ <= SceneLimits::kMaxExpandedBytes) return true;
+    stop(where, "use",
+         "template copies come to more than " + std::to_string(SceneLimits::kMaxExpandedBytes) +
+             " bytes, the limit per scene");
+    return false;
+  }
+
+  void stop(const std::string& path, const std::string& field, const std::string& message) {
+    if (!stopped_) error(path, field, message);
+    stopped_ = true;
+  }
+
   void applyOverride(Json& root, const std::string& key, const Json& value,
                      const std::string& where) {
     const auto lastSlash = key.rfind('/');
@@ -272,6 +351,11 @@ class Expander {
       std::stringstream parts(fieldPath);
       std::vector<std::string> names;
       for (std::string p; std::getline(parts, p, '.');) names.push_back(p);
+      if (names.size() > kMaxOverrideParts) {
+        error(where, "override \"" + key.substr(0, 60) + "\"",
+              "names more than " + std::to_string(kMaxOverrideParts) + " nested fields");
+        return;
+      }
       for (std::size_t i = 0; i + 1 < names.size(); ++i) {
         Json& next = (*target)[names[i]];
         if (next.is_null()) next = Json::object();
@@ -300,6 +384,12 @@ class Expander {
 
   const SceneDocument& doc_;
   std::vector<LoadError>& errors_;
+  int objects_ = 0;
+  std::size_t copied_ = 0;
+  std::unordered_map<const Json*, std::size_t> copySize_;
+  std::unordered_map<const Json*, std::int64_t> made_;
+  static constexpr std::int64_t kCountCap = std::int64_t{1} << 40;
+  bool stopped_ = false;
 };
 
 // ---------------------------------------------------------------- building
@@ -404,8 +494,8 @@ class Builder {
       r.read<glm::vec3>(desc["rotation"], "rotation",
                         [&](glm::vec3 v) { obj.transform().setLocalEulerAngles(v); });
     if (desc.contains("scale")) {
-      if (desc["scale"].is_number())
-        obj.transform().setLocalScale(glm::vec3(desc["scale"].get<float>()));
+      if (auto f = codec_detail::floatIn(desc["scale"]))
+        obj.transform().setLocalScale(glm::vec3(*f));
       else
         r.read<glm::vec3>(desc["scale"], "scale",
                           [&](glm::vec3 v) { obj.transform().setLocalScale(v); });
@@ -427,7 +517,7 @@ class Builder {
 
   void addComponent(SceneObject& obj, const Json& desc, const std::string& path) {
     if (!desc.is_object() || !desc.contains("type") || !desc["type"].is_string()) {
-      error(path, "components", "each component needs a \"type\", got " + desc.dump());
+      error(path, "components", "each component needs a \"type\", got " + io::brief(desc));
       return;
     }
     const std::string type = desc["type"].get<std::string>();
@@ -505,7 +595,7 @@ class DocumentTemplate : public TemplateSource {
         return nullptr;
       }
       Expander ex(*doc_, errors);
-      expanded_ = ex.expand(*desc, "", 0);
+      expanded_ = ex.expandRoot(*desc, "");
     }
     std::vector<std::unique_ptr<SceneObject>> roots;
     if (errors.empty() && !expanded_.is_null()) {
@@ -540,7 +630,7 @@ BuiltScene buildScene(World& world, const std::shared_ptr<SceneDocument>& doc) {
   Expander ex(*doc, out.errors);
   std::vector<Json> specs;
   for (const auto& desc : doc->objects()) {
-    Json e = ex.expand(desc, "", 0);
+    Json e = ex.expandRoot(desc, "");
     if (!e.is_null()) specs.push_back(std::move(e));
   }
   if (!out.errors.empty()) return out;
@@ -570,7 +660,7 @@ std::vector<LoadError> validateSceneFile(const std::filesystem::path& file) {
     const Json* desc = doc->findTemplate(name);
     std::vector<LoadError> own;
     Expander ex(*doc, own);
-    Json expanded = ex.expand(*desc, "@" + name, 0);
+    Json expanded = ex.expandRoot(*desc, "@" + name);
     if (own.empty() && !expanded.is_null()) {
       std::vector<std::unique_ptr<SceneObject>> roots;
       Builder b(scratch, doc, own);

@@ -14,6 +14,16 @@
 
 namespace engine {
 
+// What one scene (a file, its includes and everything its templates make) may cost. Hand-made
+// content stays far below; a file made to explode is stopped with the limit named.
+struct SceneLimits {
+  static constexpr std::size_t kMaxFileBytes = 4u << 20;
+  static constexpr int kMaxFiles = 64;        // the scene file and every file it includes
+  static constexpr int kMaxObjects = 20000;   // objects made by one scene or one template
+  static constexpr int kMaxObjectDepth = 64;  // children inside children
+  static constexpr std::size_t kMaxExpandedBytes = 64u << 20;  // template copies, in JSON text
+};
+
 struct LoadError {
   std::string file;
   std::string objectPath;  // "/Levels/L1/Rules", or empty for file-level problems

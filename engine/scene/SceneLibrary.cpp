@@ -2,26 +2,33 @@
 #include "engine/scene/SceneLibrary.h"
 
 #include <algorithm>
-#include <fstream>
+#include <charconv>
 
+#include "engine/io/BoundedRead.h"
 #include "engine/log/Log.h"
 
 namespace engine {
 
 SceneLibrary::SceneLibrary(std::filesystem::path scenesDir) : dir_(std::move(scenesDir)) {
   const auto file = dir_ / "build.json";
-  std::ifstream in(file);
-  if (!in) {
-    log::error("no scene build list at " + file.string());
+  std::string problem;
+  const auto text = io::readFile(file, SceneLimits::kMaxFileBytes, problem);
+  if (!text) {
+    log::error("no scene build list at " + file.string() + ": " + problem);
     return;
   }
-  try {
-    const Json j = Json::parse(in, nullptr, true, true);
-    for (const auto& s : j.at("scenes")) buildList_.push_back(s.get<std::string>());
-  } catch (const std::exception& e) {
-    log::error(file.string() + ": the build list must be {\"scenes\": [names]}: " + e.what());
-    buildList_.clear();
+  const io::JsonResult j = io::parseJson(*text);
+  const Json* scenes =
+      j.ok() && j.value.is_object() && j.value.contains("scenes") ? &j.value["scenes"] : nullptr;
+  const bool allNames =
+      scenes && scenes->is_array() &&
+      std::all_of(scenes->begin(), scenes->end(), [](const Json& s) { return s.is_string(); });
+  if (!allNames) {
+    log::error(file.string() + ": the build list must be {\"scenes\": [names]}" +
+               (j.ok() ? std::string() : ": " + j.problem));
+    return;
   }
+  for (const auto& s : *scenes) buildList_.push_back(s.get<std::string>());
 }
 
 std::optional<int> SceneLibrary::indexOf(const std::string& name) const {
@@ -35,9 +42,15 @@ std::filesystem::path SceneLibrary::fileFor(const std::string& name) const {
 }
 
 std::optional<std::string> SceneLibrary::resolve(const std::string& nameOrIndex) const {
-  if (!nameOrIndex.empty() && std::all_of(nameOrIndex.begin(), nameOrIndex.end(), ::isdigit)) {
-    const auto i = std::stoul(nameOrIndex);
-    if (i < buildList_.size()) return buildList_[i];
+  if (!nameOrIndex.empty() && std::all_of(nameOrIndex.begin(), nameOrIndex.end(),
+                                          [](char c) { return c >= '0' && c <= '9'; })) {
+    // More digits than any number holds is simply an index past the end.
+    std::size_t i = 0;
+    const auto [end, ec] =
+        std::from_chars(nameOrIndex.data(), nameOrIndex.data() + nameOrIndex.size(), i);
+    if (ec == std::errc() && end == nameOrIndex.data() + nameOrIndex.size() &&
+        i < buildList_.size())
+      return buildList_[i];
     return std::nullopt;
   }
   if (indexOf(nameOrIndex)) return nameOrIndex;

@@ -69,18 +69,22 @@ namespace engine {
 void Codec<ui::CallArg>::read(ui::CallArg& v, const Json& j, FieldContext& ctx) {
   if (j.is_null()) {
     v.value = std::monostate{};
-  } else if (j.is_number_integer()) {
-    v.value = j.get<int>();
+  } else if (auto n = j.is_number_integer() ? codec_detail::intIn(j) : std::nullopt) {
+    v.value = *n;
+  } else if (auto f = codec_detail::floatIn(j)) {
+    v.value = *f;
   } else if (j.is_number()) {
-    v.value = j.get<float>();
+    ctx.error("number " + j.dump() + " is out of range");
   } else if (j.is_string()) {
     v.value = j.get<std::string>();
   } else if (j.is_array() && (j.size() == 2 || j.size() == 3) &&
-             std::all_of(j.begin(), j.end(), [](const Json& e) { return e.is_number(); })) {
+             std::all_of(j.begin(), j.end(),
+                         [](const Json& e) { return codec_detail::floatIn(e).has_value(); })) {
+    auto at = [&](std::size_t i) { return *codec_detail::floatIn(j[i]); };
     if (j.size() == 2)
-      v.value = glm::vec2(j[0].get<float>(), j[1].get<float>());
+      v.value = glm::vec2(at(0), at(1));
     else
-      v.value = glm::vec3(j[0].get<float>(), j[1].get<float>(), j[2].get<float>());
+      v.value = glm::vec3(at(0), at(1), at(2));
   } else {
     ctx.error(std::string("expected nothing, a number, a text or [x, y] / [x, y, z], got ") +
               (j.is_array() ? "a list of another shape" : codec_detail::jsonTypeName(j)));

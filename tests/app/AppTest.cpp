@@ -150,6 +150,43 @@ TEST(App, HeadlessRunLogsToStdoutAndStops) {
   EXPECT_NE(bad.output.find("not in the build list"), std::string::npos) << bad.output;
 }
 
+// Input made to crash the game ends in a message and an exit code, never an abort.
+TEST(App, HostileInputGetsAMessageNotACrash) {
+  testing_support::TempDir dir;
+  auto write = [&](const char* name, const char* text) {
+    const auto file = dir.path() / name;
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    std::fputs(text, f);
+    std::fclose(f);
+    return file.string();
+  };
+  const std::string scene = write("huge.json", R"({"objects": [{"name": "A", "scale": 1e999}]})");
+  const std::string script = write("huge-script.json", R"([{"frame": 1e999, "action": "tap"}])");
+  const std::string data = " --data-dir " + dir.path().string();
+  struct Case {
+    std::string args;
+    int code;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"validate " + scene, 1, "huge.json: not valid JSON: number overflow parsing '1e999'"},
+      {"--headless --frames 1 --scene " + scene + data, 1, "number overflow parsing '1e999'"},
+      {"--headless --frames 1 --script " + script + data, 1,
+       "huge-script.json: not valid JSON: number overflow parsing '1e999'"},
+      {"--headless --frames 1 --scene 99999999999999999999999999" + data, 1,
+       "not in the build list"},
+      {"--headless --frames 1 --level 99999999999999999999999999" + data, 2,
+       "--level needs a whole number"},
+      {"--headless --frames 1 --content " + dir.path().string() + "/nowhere" + data, 2,
+       "is not a content folder"},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = run(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
+  }
+}
+
 TEST(App, OffscreenScreenshotShowsTheScene) {
   testing_support::TempDir dir;
   const auto png = dir.path() / "shot.png";

@@ -172,7 +172,28 @@ INSTANTIATE_TEST_SUITE_P(
                     {"frame": 5, "action": "release"}])",
                 "step 2 (release): frame 5 comes before frame 11"},
         BadCase{R"([{"frame": 10, "action": "press"}, {"frame": 4, "action": "release"}])",
-                "step 2 (release): frame 4 comes before frame 10"}));
+                "step 2 (release): frame 4 comes before frame 10"},
+        BadCase{R"([{"frame": 9223372036854775806, "action": "drag", "to": [1, 1], "frames": 9}])",
+                "step 1 (drag): \"frame\" must be a whole number from 1 to 100000000"},
+        BadCase{R"([{"frame": 18446744073709551615, "action": "tap"}])", "\"frame\" must be"},
+        BadCase{R"([{"frame": 99999999, "action": "drag", "to": [1, 1], "frames": 9}])",
+                "step 1 (drag): runs past frame 100000000"},
+        BadCase{R"([{"frame": 1, "action": "press", "at": [1e300, 1]}])",
+                "lies outside the 1280x720 screen"}));
+
+// A few small steps that each drag for a million frames would make billions of events.
+TEST(InputScript, ExpansionStopsAtTheEventLimit) {
+  json steps = json::array();
+  for (int i = 0; i < 5; ++i)
+    steps.push_back(
+        {{"frame", 1 + i * 400'000}, {"action", "drag"}, {"to", {1, 1}}, {"frames", 400'000}});
+  auto loaded = ScriptedPointer::fromJson(steps, "long.json");
+  EXPECT_FALSE(loaded.script);
+  EXPECT_NE(loaded.error.find("long.json: step 3 (drag): the script comes to more than 1000000 "
+                              "pointer events"),
+            std::string::npos)
+      << loaded.error;
+}
 
 TEST(InputScript, FileErrorsNameTheFile) {
   testing_support::TempDir dir;
@@ -186,6 +207,16 @@ TEST(InputScript, FileErrorsNameTheFile) {
   auto absent = ScriptedPointer::fromFile(missing);
   EXPECT_FALSE(absent.script);
   EXPECT_EQ(absent.error, missing + ": cannot open the pointer script");
+
+  const std::string huge = (dir.path() / "huge.json").string();
+  std::ofstream(huge) << R"([{"frame": 1e999, "action": "tap"}])";
+  auto overflow = ScriptedPointer::fromFile(huge);
+  EXPECT_FALSE(overflow.script);
+  EXPECT_EQ(overflow.error, huge + ": not valid JSON: number overflow parsing '1e999'");
+
+  auto folder = ScriptedPointer::fromFile(dir.path().string());
+  EXPECT_FALSE(folder.script);
+  EXPECT_NE(folder.error.find("is a directory"), std::string::npos) << folder.error;
 
   const std::string good = (dir.path() / "good.json").string();
   std::ofstream(good) << R"([{"frame": 4, "action": "tap"}, {"frame": 9, "action": "back"}])";
