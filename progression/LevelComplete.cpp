@@ -12,6 +12,7 @@
 #include "gameplay/Header.h"
 #include "gameplay/scaleAnim.h"
 #include "progression/CharacterUI.h"
+#include "progression/Saturating.h"
 #include "progression/storeManager.h"
 #include "shell/AudioClipManager.h"
 #include "shell/BGSoundManager.h"
@@ -76,7 +77,8 @@ void LevelComplete::describe(engine::ClassBuilder& c) {
 }
 
 int LevelComplete::reward(int arrows, int level) {
-  return arrows * 50 + (level / 5) * 200 + 200;
+  using namespace saturating;
+  return add(add(mul(arrows, 50), mul(level / 5, 200)), 200);
 }
 
 void LevelComplete::playSound(InGameSounds id) {
@@ -121,8 +123,13 @@ void LevelComplete::onEnable() {
 }
 
 // Every stored write of the outcome happens here, before any button can be pressed, so closing
-// the app on this page keeps it.
+// the app on this page keeps it; one batch, so a kill part-way cannot keep the score without the
+// coins or the coins without the unlock.
 void LevelComplete::settle() {
+  engine::prefs().batch([this] { settleInBatch(); });
+}
+
+void LevelComplete::settleInBatch() {
   auto& store = engine::prefs();
   const int score = GameManager::singleton ? GameManager::singleton->GetScore() : 0;
   setText(levelscore, score);
@@ -136,7 +143,7 @@ void LevelComplete::settle() {
     store.setInt(bestKey, score);
   }
 
-  GameManager::totalscore += score;
+  GameManager::totalscore = saturating::add(GameManager::totalscore, score);
   store.setInt(PrefKeys::kTotalScore, GameManager::totalscore);
   setText(totalscore, GameManager::totalscore);
 
@@ -149,7 +156,7 @@ void LevelComplete::settle() {
                                      : GameManager::selectedWorld == 2 ? PrefKeys::kCitylvlsUnlocked
                                                                        : std::string_view{};
   if (!unlockKey.empty() && GameManager::lvlNumber == store.getInt(unlockKey, 1))
-    store.setInt(unlockKey, GameManager::lvlNumber + 1);
+    store.setInt(unlockKey, saturating::add(GameManager::lvlNumber, 1));
 }
 
 void LevelComplete::showMedal() {
@@ -200,7 +207,7 @@ void LevelComplete::OnNextClick() {
   // The step to the next level counts only if the scene change happens: a refused one must
   // leave the number alone, or a later Replay would open a level past the unlock gate.
   const int before = GameManager::lvlNumber;
-  GameManager::lvlNumber = before + 1;
+  GameManager::lvlNumber = saturating::add(before, 1);
   const bool pastEnd = (GameManager::selectedWorld == 1 && GameManager::lvlNumber > 13) ||
                        (GameManager::selectedWorld == 2 && GameManager::lvlNumber > 8);
   loading::open(world(), pastEnd ? "Menu" : "LevelSelection", "LevelComplete (Next)", [before] {

@@ -54,5 +54,6 @@ class LevelComplete : public engine::Component {
 
  private:
   void settle();
+  void settleInBatch();
   void playSound(InGameSounds id);
 };

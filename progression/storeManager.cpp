@@ -1,22 +1,9 @@
 // The coin wallet over the current preferences store.
 #include "progression/storeManager.h"
 
-#include <cstdint>
-
 #include "engine/prefs/Prefs.h"
+#include "progression/Saturating.h"
 #include "shell/PrefKeys.h"
-
-namespace {
-
-// 32-bit arithmetic that wraps like the original's unchecked integers instead of overflowing.
-int wrapAdd(int a, int b) {
-  return static_cast<int>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-int wrapSub(int a, int b) {
-  return static_cast<int>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-
-}  // namespace
 
 int storeManager::getCoins() {
   coins = engine::prefs().getInt(PrefKeys::kCoins, 0);
@@ -25,12 +12,19 @@ int storeManager::getCoins() {
 
 void storeManager::AddCoins(int coinsCount) {
   coins = engine::prefs().getInt(PrefKeys::kCoins, 0);
-  coins = wrapAdd(coins, coinsCount);
+  coins = saturating::add(coins, coinsCount);
   engine::prefs().setInt(PrefKeys::kCoins, coins);
 }
 
 void storeManager::removeCoins(int coinsCount) {
   coins = engine::prefs().getInt(PrefKeys::kCoins, 0);
-  coins = wrapSub(coins, coinsCount);
+  coins = saturating::sub(coins, coinsCount);
   engine::prefs().setInt(PrefKeys::kCoins, coins);
+}
+
+void storeManager::purchase(int cost, std::string_view key) {
+  engine::prefs().batch([&] {
+    removeCoins(cost);
+    engine::prefs().setInt(key, 1);
+  });
 }

@@ -27,6 +27,20 @@ void CachedPrefs::setString(std::string_view key, std::string_view value) {
   persist(key, it->second);
 }
 
+void CachedPrefs::batch(const std::function<void()>& writes) {
+  // Ends the batch however `writes` leaves, so a throwing caller cannot keep a transaction open.
+  struct Depth {
+    CachedPrefs& store;
+    explicit Depth(CachedPrefs& s) : store(s) {
+      if (store.batchDepth_++ == 0) store.beginBatch();
+    }
+    ~Depth() {
+      if (--store.batchDepth_ == 0) store.endBatch();
+    }
+  } depth(*this);
+  writes();
+}
+
 bool CachedPrefs::hasKey(std::string_view key) const {
   return values_.find(key) != values_.end();
 }

@@ -21,9 +21,14 @@ class CachedPrefs : public PrefsStore {
   std::optional<int> findInt(std::string_view key) const final;
   std::optional<std::string> findString(std::string_view key) const final;
 
+  void batch(const std::function<void()>& writes) final;
+
   std::size_t size() const { return values_.size(); }
 
  protected:
+  // Around the outermost batch; persist() calls between them belong to it.
+  virtual void beginBatch() {}
+  virtual void endBatch() {}
   // Called after the map holds the new value. Implementations that fail to keep it log an error
   // themselves; the map keeps the value for the rest of the run either way.
   virtual void persist(std::string_view key, const PrefValue& value) = 0;
@@ -34,6 +39,7 @@ class CachedPrefs : public PrefsStore {
   void warnWrongType(std::string_view key, const char* holds, const char* wanted) const;
 
   std::map<std::string, PrefValue, std::less<>> values_;
+  int batchDepth_ = 0;
   mutable std::set<std::string, std::less<>> warnedKeys_;
 };
 

@@ -2,6 +2,7 @@
 // text keys holding either a 32-bit signed integer or a text, one type per key.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,11 @@ class PrefsStore {
   virtual void setString(std::string_view key, std::string_view value) = 0;
   // True when the key holds a value of either type.
   virtual bool hasKey(std::string_view key) const = 0;
+
+  // Runs `writes` as one batch: the sets inside reach the disk together in one durable commit,
+  // or none of them does, so a process killed part-way leaves every key as it was before.
+  // Reads inside see the new values. A batch started inside a batch joins the outer one.
+  virtual void batch(const std::function<void()>& writes) { writes(); }
 
   // The value when the key holds one of that type; nullopt when absent or of the other type.
   virtual std::optional<int> findInt(std::string_view key) const = 0;

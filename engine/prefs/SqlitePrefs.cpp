@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -179,6 +180,10 @@ SqlitePrefs::SqlitePrefs(fs::path dataDir) : dir_(std::move(dataDir)) {
   }
   if (result == OpenResult::Unavailable) {
     closeDatabase(/*checkpoint=*/false);
+    // SQLite's own errno is that of its last attempt (a read-only open of a file that is not
+    // there), which would blame a missing file for a folder the player may not write to.
+    if (::access(dir_.c_str(), W_OK | X_OK) != 0 && errno == EACCES)
+      reason = "the folder " + dir_.string() + " is not writable (" + std::strerror(EACCES) + ")";
     workFromMemory("cannot open " + path_.string() + ": " + reason,
                    path_.string() + " cannot be opened (" + reason + ")");
     return;
@@ -334,16 +339,19 @@ void SqlitePrefs::workFromMemory(const std::string& reason, const std::string& f
   log::error("prefs: " + reason + "; preferences are kept in memory only");
 }
 
+void SqlitePrefs::reportWriteFailure(const std::string& keys, const std::string& why) {
+  writeProblem_ = "could not save " + keys +
+                  (path_.empty() ? std::string() : " to " + path_.string()) + ": " + why;
+  log::error("prefs: " + *writeProblem_ + "; the value is kept for this run only");
+}
+
 void SqlitePrefs::persist(std::string_view key, const PrefValue& value) {
-  auto failed = [&](const std::string& why) {
-    writeProblem_ = "could not save " + prefs_text::quoted(key) +
-                    (path_.empty() ? std::string() : " to " + path_.string()) + ": " + why;
-    log::error("prefs: " + *writeProblem_ + "; the value is kept for this run only");
-  };
+  if (inBatch_) batchKeys_ += (batchKeys_.empty() ? "" : ", ") + prefs_text::quoted(key);
   if (!upsert_) {
-    failed(unavailableReason_);
+    reportWriteFailure(prefs_text::quoted(key), unavailableReason_);
     return;
   }
+  if (inBatch_ && batchFailure_) return;  // the batch is lost already; it rolls back whole
   sqlite3_stmt* s = upsert_.get();
   bindText(s, 1, key);
   if (const int* number = std::get_if<int>(&value)) {
@@ -359,11 +367,48 @@ void SqlitePrefs::persist(std::string_view key, const PrefValue& value) {
   std::string why = rc == SQLITE_DONE ? std::string() : describe(db_.get(), rc);
   sqlite3_reset(s);
   sqlite3_clear_bindings(s);  // the bound texts are not ours to keep
+  if (inBatch_) {
+    if (rc != SQLITE_DONE) batchFailure_ = why;
+    return;
+  }
   if (rc == SQLITE_DONE) {
     writeProblem_.reset();
     return;
   }
-  failed(why);
+  reportWriteFailure(prefs_text::quoted(key), why);
+}
+
+void SqlitePrefs::beginBatch() {
+  batchKeys_.clear();
+  batchFailure_.reset();
+  if (!upsert_) return;  // memory only: each set reports itself
+  inBatch_ = true;
+  const int rc = sqlite3_exec(db_.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  transactionOpen_ = rc == SQLITE_OK;
+  // Another writer holds the store: no set of the batch is tried, and the batch fails whole.
+  if (!transactionOpen_) batchFailure_ = describe(db_.get(), rc);
+}
+
+void SqlitePrefs::endBatch() {
+  if (!inBatch_) return;
+  inBatch_ = false;
+  if (!transactionOpen_) {
+    reportWriteFailure(batchKeys_.empty() ? std::string("an empty batch") : batchKeys_,
+                       *batchFailure_);
+    return;
+  }
+  transactionOpen_ = false;
+  if (!batchFailure_) {
+    const int rc = sqlite3_exec(db_.get(), "COMMIT", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+      writeProblem_.reset();
+      return;
+    }
+    batchFailure_ = describe(db_.get(), rc);
+  }
+  sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+  reportWriteFailure(batchKeys_.empty() ? std::string("an empty batch") : batchKeys_,
+                     *batchFailure_);
 }
 
 }  // namespace engine

@@ -42,6 +42,10 @@ class SqlitePrefs final : public CachedPrefs {
 
  protected:
   void persist(std::string_view key, const PrefValue& value) override;
+  // A batch is one IMMEDIATE transaction: one commit (one sync) for all its sets; a set that
+  // fails inside it rolls the whole batch back, so the disk never holds half of it.
+  void beginBatch() override;
+  void endBatch() override;
 
  private:
   struct DbCloser {
@@ -56,6 +60,7 @@ class SqlitePrefs final : public CachedPrefs {
   void closeDatabase(bool checkpoint);
   bool moveAside(std::string& error);
   void workFromMemory(const std::string& reason, const std::string& forPlayer);
+  void reportWriteFailure(const std::string& keys, const std::string& why);
 
   std::filesystem::path dir_;
   std::filesystem::path path_;
@@ -66,6 +71,10 @@ class SqlitePrefs final : public CachedPrefs {
   std::optional<std::string> openProblem_;
   std::optional<std::string> writeProblem_;
   std::optional<std::filesystem::path> brokenCopy_;
+  bool inBatch_ = false;
+  bool transactionOpen_ = false;
+  std::string batchKeys_;                    // quoted, for the message if it fails
+  std::optional<std::string> batchFailure_;  // the first set of the batch that failed
 };
 
 }  // namespace engine

@@ -275,6 +275,53 @@ TEST_F(Outcome, AKilledGameKeepsTheOutcomeOfTheLevelItWon) {
   std::filesystem::remove_all(dir);
 }
 
+// A career long enough to reach the 32-bit limits keeps them instead of wrapping negative.
+TEST_F(Outcome, ScoreAndRewardStopAtThe32BitLimit) {
+  engine::prefs().setInt(PrefKeys::kTotalScore, 2147483600);
+  engine::prefs().setInt(PrefKeys::kCoins, 2147483000);
+  open(3);
+  win(150, 2147483647);  // a level written with a huge arrow count
+  EXPECT_EQ(stored(PrefKeys::kTotalScore), 2147483647);
+  EXPECT_EQ(GameManager::totalscore, 2147483647);
+  EXPECT_EQ(text(std::string(kPage) + "/Board/Total/Value"), "2147483647");
+  EXPECT_EQ(text(std::string(kPage) + "/Board/Coins/Value"), "2147483647");
+  EXPECT_EQ(stored(PrefKeys::kCoins), 2147483647);
+}
+
+// Records which sets reach the store inside a batch, and how many batches there were.
+class BatchRecorder final : public engine::CachedPrefs {
+ public:
+  int batches = 0;
+  std::vector<std::string> inBatch, outside;
+
+ protected:
+  void beginBatch() override {
+    ++batches;
+    open_ = true;
+  }
+  void endBatch() override { open_ = false; }
+  void persist(std::string_view key, const engine::PrefValue&) override {
+    (open_ ? inBatch : outside).emplace_back(key);
+  }
+
+ private:
+  bool open_ = false;
+};
+
+TEST_F(Outcome, TheWholeOutcomeIsStoredInOneBatch) {
+  auto recorder = std::make_unique<BatchRecorder>();
+  BatchRecorder* seen = recorder.get();
+  engine::setPrefs(std::move(recorder));
+  engine::prefs().setInt(PrefKeys::kLvlsUnlocked, 4);
+  open(4);
+  seen->outside.clear();
+  win(230, 2);
+  EXPECT_EQ(seen->batches, 1);
+  EXPECT_EQ(seen->inBatch, (std::vector<std::string>{"ZentravaBestScore1", "totalScore", "coins",
+                                                     "lvlsUnlocked"}));
+  EXPECT_TRUE(seen->outside.empty()) << seen->outside.front();
+}
+
 // ---- continue offer ----
 
 // The last arrow misses: the level runs out and asks for the offer.

@@ -167,4 +167,69 @@ TEST(PrefsCrash, KilledWriterLosesNoAcknowledgedValue) {
   log::setConsole(log::Console::Stderr);
 }
 
+// The child of the batch test: each step stores four keys that belong together, in one batch.
+[[noreturn]] void writeBatchesForever(const fs::path& dir, int fd) {
+  log::setConsole(log::Console::Off);
+  SqlitePrefs store(dir);
+  if (store.openProblem()) ::_exit(3);
+  for (std::int32_t i = store.getInt("a", 0) + 1;; ++i) {
+    store.batch([&] {
+      store.setInt("a", i);
+      store.setString("b", std::to_string(i));
+      store.setInt("k" + std::to_string(i), i);
+      store.setInt("d", i);
+    });
+    if (store.writeProblem()) ::_exit(4);
+    if (::write(fd, &i, sizeof i) != static_cast<ssize_t>(sizeof i)) ::_exit(5);
+  }
+}
+
+TEST(PrefsCrash, AKilledBatchIsStoredWholeOrNotAtAll) {
+  log::setConsole(log::Console::Off);
+  testing_support::TempDir dir;
+  unsigned seed = std::random_device{}();
+  if (const char* s = std::getenv("FLETCH_CRASH_SEED")) seed = static_cast<unsigned>(std::atoll(s));
+  SCOPED_TRACE("FLETCH_CRASH_SEED=" + std::to_string(seed));
+  std::mt19937 rng(seed);
+  int acked = 0;
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(fds[0]);
+      writeBatchesForever(dir.path(), fds[1]);
+    }
+    ::close(fds[1]);
+    std::int32_t v = 0;
+    pollfd p{fds[0], POLLIN, 0};
+    if (::poll(&p, 1, 20000) == 1 && ::read(fds[0], &v, sizeof v) == sizeof v) acked = v;
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20000)(rng)));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    while (::read(fds[0], &v, sizeof v) == sizeof v) acked = v;
+    ::close(fds[0]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself with status " << status;
+
+    SqlitePrefs store(dir.path());
+    ASSERT_FALSE(store.openProblem().has_value()) << *store.openProblem();
+    const int a = store.getInt("a", 0);
+    ASSERT_GE(a, acked) << "an acknowledged batch was lost";
+    ASSERT_EQ(store.getString("b"), a == 0 ? "" : std::to_string(a)) << "a torn batch";
+    ASSERT_EQ(store.getInt("d", 0), a) << "a torn batch";
+    ASSERT_FALSE(store.hasKey("k" + std::to_string(a + 1))) << "a batch past the last whole one";
+    if (a > 0) {
+      ASSERT_EQ(store.getInt("k" + std::to_string(a), 0), a);
+    }
+  }
+  RawDb raw(dir.path() / "prefs.db");
+  EXPECT_EQ(raw.one("PRAGMA integrity_check"), "ok");
+  EXPECT_GT(acked, 30) << "the writer barely wrote";
+  log::setConsole(log::Console::Stderr);
+}
+
 }  // namespace

@@ -79,12 +79,28 @@ TEST_F(Wallet, NegativeAmountsAreNotRefused) {
   EXPECT_EQ(storeManager::getCoins(), 20);
 }
 
-TEST_F(Wallet, ArithmeticWrapsAt32Bits) {
-  prefs().setInt("coins", INT_MAX);
-  storeManager::AddCoins(1);
-  EXPECT_EQ(storeManager::getCoins(), INT_MIN);
-  storeManager::removeCoins(1);
+TEST_F(Wallet, ArithmeticStopsAtThe32BitLimits) {
+  prefs().setInt("coins", INT_MAX - 5);
+  storeManager::AddCoins(100);
   EXPECT_EQ(storeManager::getCoins(), INT_MAX);
+  storeManager::removeCoins(1);
+  EXPECT_EQ(storeManager::getCoins(), INT_MAX - 1);
+  prefs().setInt("coins", INT_MIN + 5);
+  storeManager::removeCoins(100);
+  EXPECT_EQ(storeManager::getCoins(), INT_MIN);
+  storeManager::AddCoins(INT_MIN);
+  EXPECT_EQ(storeManager::getCoins(), INT_MIN);
+}
+
+TEST_F(Wallet, APurchaseTakesTheCoinsAndStoresTheGoodsInOneBatch) {
+  testing_support::TempDir dir;
+  engine::setPrefs(std::make_unique<engine::SqlitePrefs>(dir.path()));
+  prefs().setInt("coins", 2000);
+  storeManager::purchase(1500, "ZentraBuy3");
+  EXPECT_EQ(storeManager::coins, 500);
+  engine::setPrefs(std::make_unique<engine::SqlitePrefs>(dir.path()));  // a restart
+  EXPECT_EQ(prefs().getInt("coins", 0), 500);
+  EXPECT_EQ(prefs().getInt("ZentraBuy3", 0), 1);
 }
 
 TEST_F(Wallet, CoinsStoredAsTextReadAsAbsent) {
