@@ -30,6 +30,8 @@ add_custom_target(web_page ALL DEPENDS ${FLETCH_WEB_SITE}/index.html)
 
 add_executable(fletch_node main.cpp)
 target_link_libraries(fletch_node PRIVATE fletch_app)
-target_link_options(fletch_node PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1)
+target_link_options(fletch_node PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1
+  "SHELL:--pre-js ${web_dir}/node-env.js")
+set_property(TARGET fletch_node APPEND PROPERTY LINK_DEPENDS ${web_dir}/node-env.js)
 fletch_defaults(fletch_node)
 add_dependencies(fletch_node generated_sounds)
