@@ -18,8 +18,8 @@ list(APPEND CMAKE_FIND_ROOT_PATH ${FLETCH_WEB_DEPS})
 
 # Desktop-only modules: their outside world (curl, FFmpeg, child processes, threads) is not in a
 # browser. Where the app needs one, platform/web defines a target of the same name.
-set(FLETCH_DESKTOP_ONLY platform/net platform/runtime platform/movie platform/mail
-  platform/device platform/ads tools/moviegen)
+set(FLETCH_DESKTOP_ONLY platform/net platform/runtime platform/movie platform/device
+  platform/mail tools/moviegen)
 
 find_package(SDL2 CONFIG REQUIRED PATHS ${FLETCH_WEB_DEPS}/lib/cmake/SDL2 NO_DEFAULT_PATH)
 find_package(SDL2_mixer CONFIG REQUIRED PATHS ${FLETCH_WEB_DEPS}/lib/cmake/SDL2_mixer NO_DEFAULT_PATH)
