@@ -1,5 +1,5 @@
 # The two commands of the README, plus benchmarks. Each one installs what it needs first.
-.PHONY: play test bench deps build-release build-debug build-asan build-package package web serve-web format
+.PHONY: play test bench deps build-release build-debug build-asan build-package package web serve-web bench-web format
 
 JOBS ?= $(shell nproc)
 
@@ -49,6 +49,10 @@ test: build-debug build-asan build-package web
 
 bench: build-release
 	bash scripts/bench
+
+# Sizes of the browser build and its frame rate in headless Chromium.
+bench-web: web
+	/usr/bin/python3 bench/web_frame_rate.py build/web
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
