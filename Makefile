@@ -1,5 +1,5 @@
 # The two commands of the README, plus benchmarks. Each one installs what it needs first.
-.PHONY: play test bench deps build-release build-debug build-asan build-package package format
+.PHONY: play test bench deps build-release build-debug build-asan build-package package web serve-web bench-web format
 
 JOBS ?= $(shell nproc)
 
@@ -27,16 +27,32 @@ package: build-package
 	cd build/release && cpack
 	@ls build/release/fletch_*_amd64.deb
 
+# The browser build into build/web/ (index.html, fletch.js, fletch.wasm, fletch.data). Its first
+# run also builds SDL2, SDL2_mixer and SQLite for wasm from Debian's sources (scripts/web-deps).
+web: deps
+	cmake --preset web
+	cmake --build --preset web -j $(JOBS)
+
+WEB_PORT ?= 8080
+serve-web: web
+	@echo "Fletch in the browser: http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops the server)"
+	/usr/bin/python3 -m http.server --bind 127.0.0.1 --directory build/web $(WEB_PORT)
+
 play: build-release
 	bash scripts/play
 
-test: build-debug build-asan build-package
+test: build-debug build-asan build-package web
 	ctest --preset debug -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 	ctest --preset package
+	ctest --preset web
 
 bench: build-release
 	bash scripts/bench
+
+# Sizes of the browser build and its frame rate in headless Chromium.
+bench-web: web
+	/usr/bin/python3 bench/web_frame_rate.py build/web
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -4,7 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
-#include <thread>
+#include <memory>
 
 #include "app/GameHost.h"
 #include "app/Run.h"
@@ -16,6 +16,7 @@
 #include "platform/input/SdlPointer.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
+#include "platform/runtime/Runtime.h"
 
 namespace app {
 
@@ -44,14 +45,93 @@ void addNotice(engine::render::FrameData& frame, const std::string& text) {
   frame.ui.push_back(t);
 }
 
+// Everything a windowed run keeps between frames. It lives on the heap and is owned by the frame
+// loop, because in a browser the loop outlives runWindowed().
+struct WindowedRun {
+  WindowedRun(const Options& o, const ContentDirs& dirs) : options(o), host(o, dirs) {}
+
+  // One frame: events, a world step, drawing. False when the run is over.
+  bool frame();
+
+  Options options;
+  std::unique_ptr<platform::Window> window;
+  std::unique_ptr<platform::Renderer> renderer;
+  GameHost host;
+  std::unique_ptr<platform::SdlPointer> sdlPointer;
+  engine::render::MeshLibrary meshes;
+  engine::FrameCollector collector{meshes};
+  engine::render::FrameData frameData;
+  bool textInput = false;
+  std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+  int frameCount = 0;
+  int exitCode = 0;
+};
+
+bool WindowedRun::frame() {
+  engine::World& world = host.world();
+  bool running = true;
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev)) {
+    if (ev.type == SDL_QUIT) running = false;
+    if (ev.type == SDL_WINDOWEVENT) {
+      if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) applySize(world, *window);
+      if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED) world.setAppPaused(true);
+      if (ev.window.event == SDL_WINDOWEVENT_RESTORED) world.setAppPaused(false);
+    }
+    if (ev.type == SDL_APP_WILLENTERBACKGROUND) world.setAppPaused(true);
+    if (ev.type == SDL_APP_DIDENTERFOREGROUND) world.setAppPaused(false);
+    auto& ui = world.system<engine::ui::UiSystem>();
+    if (ev.type == SDL_TEXTINPUT) ui.typeText(ev.text.text);
+    if (ev.type == SDL_KEYDOWN && ui.wantsTextInput()) {
+      if (ev.key.keysym.sym == SDLK_BACKSPACE) ui.backspace();
+      if (ev.key.keysym.sym == SDLK_RETURN) ui.enter();
+    }
+    sdlPointer->handle(ev);
+  }
+  auto& ui = world.system<engine::ui::UiSystem>();
+  if (ui.wantsTextInput() != textInput) {
+    textInput = ui.wantsTextInput();
+    textInput ? SDL_StartTextInput() : SDL_StopTextInput();
+  }
+
+  const bool fixedSteps = options.frames.has_value();
+  const auto now = std::chrono::steady_clock::now();
+  double dt = std::chrono::duration<double>(now - last).count();
+  last = now;
+  // A stall (a dragged window, a breakpoint) must not fling the game forward.
+  if (fixedSteps || dt > 0.1) dt = kFrameSeconds;
+  host.step(static_cast<float>(dt));
+  if (world.quitRequested()) running = false;
+
+  collector.collect(world, frameData);
+  if (!host.startupProblem().empty() && world.time().unscaledTime < 12.0)
+    addNotice(frameData, host.startupProblem());
+  renderer->draw(frameData, meshes);
+  ++frameCount;
+  if (options.frames && frameCount >= *options.frames) {
+    if (options.screenshot) {
+      std::string error;
+      if (!renderer->savePng(*options.screenshot, &error)) {
+        std::fprintf(stderr, "fletch: screenshot not written: %s\n", error.c_str());
+        exitCode = 1;
+      } else {
+        engine::log::info("screenshot written to " + *options.screenshot);
+      }
+    }
+    running = false;
+  }
+  window->present();
+  return running;
+}
+
 }  // namespace
 
 int runWindowed(const Options& options, const ContentDirs& dirs) {
   std::string error;
-  // The host first: its settings choose the window's quality.
-  GameHost host(options, dirs);
-  const platform::Settings& settings = host.settings();
-  platform::WindowOptions wo;
+  // The host first: its settings choose the window's quality, over this platform's defaults.
+  auto run = std::make_shared<WindowedRun>(options, dirs);
+  const platform::Settings& settings = run->host.settings();
+  platform::WindowOptions wo = platform::defaultWindowOptions();
   wo.msaaSamples = settings.integer("graphics.msaaSamples", wo.msaaSamples, 0, 16);
   wo.vsync = settings.flag("graphics.vsync", wo.vsync);
   auto window = platform::Window::create(wo, &error);
@@ -74,79 +154,18 @@ int runWindowed(const Options& options, const ContentDirs& dirs) {
   }
   engine::log::info("window: " + window->glDescription() + " via " + window->videoDriver());
 
-  engine::World& world = host.world();
+  run->window = std::move(window);
+  run->renderer = std::move(renderer);
+  engine::World& world = run->host.world();
   world.system<engine::AudioSystem>().openDevice();
-  platform::SdlPointer sdlPointer(world.system<engine::Pointer>());
-  sdlPointer.follow(window->sdlWindow());
-  applySize(world, *window);
-  if (!host.startupProblem().empty()) engine::log::error(host.startupProblem());
-  if (!host.start()) return 1;
+  run->sdlPointer = std::make_unique<platform::SdlPointer>(world.system<engine::Pointer>());
+  run->sdlPointer->follow(run->window->sdlWindow());
+  applySize(world, *run->window);
+  if (!run->host.startupProblem().empty()) engine::log::error(run->host.startupProblem());
+  if (!run->host.start()) return 1;
 
-  engine::render::MeshLibrary meshes;
-  engine::FrameCollector collector(meshes);
-  engine::render::FrameData frame;
-  const bool fixedSteps = options.frames.has_value();
-  const int frameLimit = options.frames.value_or(-1);
-  bool textInput = false;
-  using Clock = std::chrono::steady_clock;
-  auto last = Clock::now();
-  int frameCount = 0;
-
-  for (bool running = true; running;) {
-    SDL_Event ev;
-    while (SDL_PollEvent(&ev)) {
-      if (ev.type == SDL_QUIT) running = false;
-      if (ev.type == SDL_WINDOWEVENT) {
-        if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) applySize(world, *window);
-        if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED) world.setAppPaused(true);
-        if (ev.window.event == SDL_WINDOWEVENT_RESTORED) world.setAppPaused(false);
-      }
-      if (ev.type == SDL_APP_WILLENTERBACKGROUND) world.setAppPaused(true);
-      if (ev.type == SDL_APP_DIDENTERFOREGROUND) world.setAppPaused(false);
-      auto& ui = world.system<engine::ui::UiSystem>();
-      if (ev.type == SDL_TEXTINPUT) ui.typeText(ev.text.text);
-      if (ev.type == SDL_KEYDOWN && ui.wantsTextInput()) {
-        if (ev.key.keysym.sym == SDLK_BACKSPACE) ui.backspace();
-        if (ev.key.keysym.sym == SDLK_RETURN) ui.enter();
-      }
-      sdlPointer.handle(ev);
-    }
-    auto& ui = world.system<engine::ui::UiSystem>();
-    if (ui.wantsTextInput() != textInput) {
-      textInput = ui.wantsTextInput();
-      textInput ? SDL_StartTextInput() : SDL_StopTextInput();
-    }
-
-    const auto now = Clock::now();
-    double dt = std::chrono::duration<double>(now - last).count();
-    last = now;
-    // A stall (a dragged window, a breakpoint) must not fling the game forward.
-    if (fixedSteps || dt > 0.1) dt = kFrameSeconds;
-    host.step(static_cast<float>(dt));
-    if (world.quitRequested()) running = false;
-
-    collector.collect(world, frame);
-    if (!host.startupProblem().empty() && world.time().unscaledTime < 12.0)
-      addNotice(frame, host.startupProblem());
-    renderer->draw(frame, meshes);
-    ++frameCount;
-    if (frameLimit >= 0 && frameCount >= frameLimit) {
-      if (options.screenshot) {
-        if (!renderer->savePng(*options.screenshot, &error)) {
-          std::fprintf(stderr, "fletch: screenshot not written: %s\n", error.c_str());
-          return 1;
-        }
-        engine::log::info("screenshot written to " + *options.screenshot);
-      }
-      running = false;
-    }
-    window->present();
-    // Vsync normally paces us; this keeps 60 per second where it is off (offscreen, some drivers).
-    const auto spent = Clock::now() - now;
-    const auto target = std::chrono::duration<double>(kFrameSeconds);
-    if (!fixedSteps && spent < target) std::this_thread::sleep_for(target - spent);
-  }
-  return 0;
+  platform::runFrameLoop([run] { return run->frame(); }, !options.frames.has_value());
+  return run->exitCode;
 }
 
 }  // namespace app

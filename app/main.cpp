@@ -10,8 +10,10 @@
 #include "app/Run.h"
 #include "app/Validate.h"
 #include "engine/log/Log.h"
+#include "platform/runtime/Runtime.h"
 
 int main(int argc, char** argv) {
+  platform::prepareRuntime();
   std::string error;
   auto options = app::parseOptions(argc, argv, error);
   if (!options) {

@@ -32,7 +32,7 @@ void readObject(const Json& j, FieldContext& ctx, const Readers& readers) {
   for (const auto& [key, value] : j.items()) {
     ctx.push(key);
     auto it = std::find_if(std::begin(readers), std::end(readers),
-                           [&](const auto& r) { return key == r.first; });
+                           [&key = key](const auto& r) { return key == r.first; });
     if (it == std::end(readers))
       ctx.error("unknown field");
     else

@@ -15,7 +15,7 @@ class Provided<R(A...)> {
  public:
   void provide(std::function<R(A...)> fn) { fn_ = std::move(fn); }
   bool provided() const { return static_cast<bool>(fn_); }
-  R operator()(A... args) const { return fn_ ? fn_(std::forward<A>(args)...) : R{}; }
+  R operator()(A... args) const { return fn_ ? fn_(std::forward<A>(args)...) : R(); }
 
  private:
   std::function<R(A...)> fn_;

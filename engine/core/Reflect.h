@@ -449,7 +449,7 @@ struct Codec<S> {
     }
     for (const auto& [key, value] : j.items()) {
       auto it = std::find_if(table().fields.begin(), table().fields.end(),
-                             [&](const auto& f) { return f.name == key; });
+                             [&key = key](const auto& f) { return f.name == key; });
       ctx.push(key);
       if (it == table().fields.end())
         ctx.error("unknown field");

@@ -25,6 +25,15 @@ namespace {
 constexpr int kTypeInt = 1;
 constexpr int kTypeText = 2;
 constexpr int kBusyTimeoutMs = 1000;
+// The browser's storage mount has no shared memory for a write-ahead log, and is copied out
+// whole after each commit: a plain rollback journal is the mode that fits it.
+#ifdef __EMSCRIPTEN__
+constexpr const char* kJournalMode = "delete";
+constexpr const char* kJournalPragma = "PRAGMA journal_mode=DELETE";
+#else
+constexpr const char* kJournalMode = "wal";
+constexpr const char* kJournalPragma = "PRAGMA journal_mode=WAL";
+#endif
 
 constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, "
@@ -225,8 +234,8 @@ SqlitePrefs::OpenResult SqlitePrefs::openDatabase(std::string& reason) {
   }
 
   if (!readOnly_) {
-    if ((rc = queryLines(db, "PRAGMA journal_mode=WAL", lines)) != SQLITE_OK) return fail(rc);
-    if (lines.empty() || lines[0] != "wal") {
+    if ((rc = queryLines(db, kJournalPragma, lines)) != SQLITE_OK) return fail(rc);
+    if (lines.empty() || lines[0] != kJournalMode) {
       log::warning("prefs: " + path_.string() + " cannot use write-ahead logging (journal mode " +
                    (lines.empty() ? std::string("unknown") : lines[0]) +
                    "); commits stay durable but are slower");

@@ -104,7 +104,7 @@ void parseInto(const std::string& text, const std::string& fileName,
       }
       for (const auto& [name, desc] : value.items()) {
         // A file's own template replaces an included one of the same name.
-        std::erase_if(templates, [&](const auto& t) { return t.first == name; });
+        std::erase_if(templates, [&name = name](const auto& t) { return t.first == name; });
         templates.emplace_back(name, desc);
       }
     } else if (key == "objects" && objects) {

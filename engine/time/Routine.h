@@ -2,13 +2,13 @@
 // resumed by the world once per frame when what it waits for has happened.
 #pragma once
 
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
 
 #include "engine/core/Handle.h"
+#include "engine/time/Coroutine.h"
 
 namespace engine {
 

@@ -1,7 +1,6 @@
-// Link checks, store link mapping and the opener child process.
+// Link checks, store link mapping, and collecting the opener child processes.
 #include "platform/device/LinkOpener.h"
 
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -10,8 +9,6 @@
 #include <cstring>
 
 #include "engine/log/Log.h"
-
-extern char** environ;
 
 namespace platform::device {
 
@@ -160,19 +157,6 @@ std::optional<std::string> resolveLink(std::string_view link, const StoreLinks& 
   }
   *why = "only store pages and store searches are opened";
   return std::nullopt;
-}
-
-pid_t launchXdgOpen(const std::string& url, std::string* why) {
-  std::string prog = "xdg-open";
-  std::string arg = url;
-  char* argv[] = {prog.data(), arg.data(), nullptr};
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ);
-  if (rc != 0) {
-    *why = std::string("cannot start xdg-open: ") + std::strerror(rc);
-    return -1;
-  }
-  return pid;
 }
 
 LinkOpener::LinkOpener(StoreLinks store, Launch launch)

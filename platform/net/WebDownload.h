@@ -135,6 +135,9 @@ class WebDownloader {
   std::thread thread_;
 };
 
+// Only these are fetched: http:// and https:// (any case).
+bool isWebAddress(std::string_view url);
+
 // The address with its query, fragment and any user:password removed, fit for a log line.
 std::string urlForLog(std::string_view url);
 
