@@ -8,7 +8,8 @@
 
 namespace {
 
-// 32-bit arithmetic that wraps like the original's unchecked integers instead of overflowing.
+// The wallet checks nothing (the spender decides), so a sum can leave the int range; signed
+// overflow would be undefined, so the balance wraps in 32 bits, a defined result the tests pin.
 int wrapAdd(int a, int b) {
   return static_cast<int>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
