@@ -6,6 +6,8 @@
 #include "engine/prefs/Prefs.h"
 #include "engine/ui/Image.h"
 #include "progression/LevelComplete.h"
+#include "progression/SelectLevel.h"
+#include "progression/characterSelection.h"
 #include "shell/FirstSceneController.h"
 #include "shell/PlaceholderPage.h"
 #include "shell/StartupStep.h"
@@ -61,11 +63,16 @@ TEST_F(Flow, TheLoadingSceneSilencesTheMusicAndTheLevelStartsItsOwn) {
   game.step(2);
   ASSERT_NE(music(), "");
   const std::string menuMusic = music();
-  // Play, then the placeholder map's play button, which goes through loading into the level.
+  // Play, the first level on the map, then the bow shop's play button, which goes through
+  // loading into the level.
   tap("/Canvas/MenuPage/Play");
   ASSERT_TRUE(reach("LevelSelection", 2));
   EXPECT_EQ(music(), menuMusic);  // a direct change keeps the music going
-  tap("/Canvas/Page/Board/Play");
+  game.step();
+  characterSelection::mee->hidePage();  // the archer page the map opens with
+  SelectLevel::mee->LoadLevel(1);
+  game.step(120);
+  tap("/Canvas/Shop/Board/Play");
   ASSERT_TRUE(reach("loading", 2));
   EXPECT_EQ(music(), "");
   EXPECT_EQ(loading::sceneName, "level1");
@@ -75,12 +82,14 @@ TEST_F(Flow, TheLoadingSceneSilencesTheMusicAndTheLevelStartsItsOwn) {
   EXPECT_NE(music(), menuMusic);
 }
 
-TEST_F(Flow, TheMapPlaceholderOffersTheFurthestOpenedLevel) {
+TEST_F(Flow, ALevelChosenOnTheMapOpensInTheForestScene) {
   engine::prefs().setInt("lvlsUnlocked", 4);
   ASSERT_TRUE(game.open("LevelSelection"));
   game.step();
-  EXPECT_EQ(text("/Canvas/Page/Board/Play/Label"), "Play level 4");
-  tap("/Canvas/Page/Board/Play");
+  characterSelection::mee->hidePage();  // the archer page the map opens with
+  SelectLevel::mee->LoadLevel(4);
+  game.step(120);
+  tap("/Canvas/Shop/Board/Play");
   EXPECT_EQ(GameManager::lvlNumber, 4);
   ASSERT_TRUE(reach("level1", 200));
   EXPECT_NE(game.find("/Levels/L4"), nullptr);

@@ -13,6 +13,9 @@
 #include "progression/LevelComplete.h"
 #include "progression/Resultmanager.h"
 #include "progression/SaveMe.h"
+#include "progression/SelectLevel.h"
+#include "progression/Upgrade.h"
+#include "progression/characterSelection.h"
 #include "progression/storeManager.h"
 #include "shell/AudioClipManager.h"
 #include "shell/BGSoundManager.h"
@@ -47,6 +50,11 @@ void resetGameStatics() {
   SaveMe::mee = nullptr;
   CharacterUI::pagetype = "fail";
   CharacterUI::instance = nullptr;
+  SelectLevel::isCharSelectOpen = true;
+  SelectLevel::mee = nullptr;
+  Upgrade::mee = nullptr;
+  Upgrade::currentbow = 1;
+  characterSelection::mee = nullptr;
   loading::sceneName = "Menu";
   ExitPopUp::instance = nullptr;
   MyToast::mee = nullptr;
