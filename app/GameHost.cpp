@@ -13,6 +13,7 @@
 #include "engine/ui/UiSystem.h"
 #include "gameplay/GameManager.h"
 #include "platform/device/DeviceId.h"
+#include "services/RemoteConfigManager.h"
 #include "shell/GetDeviceId.h"
 
 namespace app {
@@ -39,6 +40,8 @@ GameHost::GameHost(const Options& options, ContentDirs dirs)
   shell::setDeviceIdSource([dir = dataDir.value_or(engine::defaultDataDir())] {
     return platform::device::loadOrCreateDeviceId(dir).id;
   });
+  // The start-up scene logs in to the backend when the settings name one.
+  services::installOnlineServices(mainQueue_);
   world_ = std::make_unique<engine::World>();
   // The pointer first: every later system and component reads the frame it settled.
   world_->system<engine::Pointer>();
@@ -54,6 +57,8 @@ GameHost::GameHost(const Options& options, ContentDirs dirs)
 }
 
 GameHost::~GameHost() {
+  // Its backend client hands results to this host's queue.
+  services::removeOnlineServices();
   // The world's components may still read settings while they are destroyed.
   world_.reset();
 }
