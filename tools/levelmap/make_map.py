@@ -83,7 +83,7 @@ shop = {"name": "Shop", "components": [
       {"name": "Coins", "components": [{"type": "RectBox", "offset": [-330, 236], "size": [160, 50]}, {"type": "Image", "color": "#3b2a1a"}],
        "children": [text("Text", "0", [0, 0], [150, 44], 28, "#ffd34d", True)]},
       btn("SmallButton", "Prev", "<", SHOP, (UP, "OnPrevBowClick"), [-350, 40, 0], [70, 90], None, 44),
-      btn("SmallButton", "Next", ">", SHOP, (UP, "OnNextBowClick"), [-30, 40, 0], [70, 90], None, 44),
+      btn("SmallButton", "Next", ">", SHOP, (UP, "OnNextBowClick"), [-60, 40, 0], [70, 90], None, 44),
       {"name": "Stats", "components": [{"type": "RectBox", "offset": [200, 80], "size": [400, 150]}], "children": [
           {"name": "Length", "children": [text("Text", "", [0, 50], [400, 40], 24, align="left")]},
           {"name": "Weight", "children": [text("Text", "", [0, 0], [400, 40], 24, align="left")]},
