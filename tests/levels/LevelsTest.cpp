@@ -1,6 +1,6 @@
-// Every forest level played from its pointer script through the real level scene: the script
-// taps the objective away, draws, aims and lets go, and the level must be won with the arrows
-// it gives.
+// Every forest and city level played from its pointer script through the real level scene: the
+// script taps the objective away, draws, aims and lets go, and the level must be won with the
+// arrows it gives.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -19,20 +19,25 @@ namespace {
 
 struct LevelCase {
   int level;
-  int arrows;  // the budget the level gives
+  int arrows;     // the budget the level gives
+  int world = 1;  // 1: the forest scene level1, 2: the city scene level2
 };
 
 void PrintTo(const LevelCase& c, std::ostream* os) {
-  *os << "level " << c.level << " with " << c.arrows << " arrows";
+  *os << (c.world == 2 ? "city " : "") << "level " << c.level << " with " << c.arrows << " arrows";
 }
 
-std::string scriptFor(int level) {
-  return std::string(LEVEL_SCRIPTS) + "/level" + std::to_string(level) + ".json";
+std::string scriptFor(int level, int world = 1) {
+  return std::string(LEVEL_SCRIPTS) + (world == 2 ? "/city" : "/level") + std::to_string(level) +
+         ".json";
 }
 
 class Levels : public ::testing::TestWithParam<LevelCase> {
  protected:
-  Levels() { GameManager::lvlNumber = GetParam().level; }
+  Levels() {
+    GameManager::lvlNumber = GetParam().level;
+    GameManager::selectedWorld = GetParam().world;
+  }
   testing_support::GameHarness game;
 };
 
@@ -42,8 +47,8 @@ bool won() {
 
 TEST_P(Levels, IsWonByItsScriptWithinItsArrows) {
   const LevelCase& c = GetParam();
-  ASSERT_TRUE(game.open("level1")) << game.log().dump();
-  auto loaded = engine::ScriptedPointer::fromFile(scriptFor(c.level));
+  ASSERT_TRUE(game.open(c.world == 2 ? "level2" : "level1")) << game.log().dump();
+  auto loaded = engine::ScriptedPointer::fromFile(scriptFor(c.level, c.world));
   ASSERT_TRUE(loaded.script) << loaded.error;
   const auto lastFrame = loaded.script->lastFrame();
   game.pointer().addSource(std::move(loaded.script));
@@ -96,6 +101,14 @@ const LevelCase kLevels[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Forest, Levels, ::testing::ValuesIn(kLevels), [](const auto& info) {
+  return "Level" + std::to_string(info.param.level);
+});
+
+const LevelCase kCityLevels[] = {
+    {1, 3, 2}, {2, 5, 2}, {3, 5, 2}, {4, 6, 2}, {5, 7, 2}, {6, 6, 2}, {7, 6, 2}, {8, 8, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(City, Levels, ::testing::ValuesIn(kCityLevels), [](const auto& info) {
   return "Level" + std::to_string(info.param.level);
 });
 

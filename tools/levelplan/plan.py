@@ -225,6 +225,16 @@ LEVELS = {
         {"at": "Big/BalloonB", "at_turn": True}]},
 }
 
+# The city levels are built on the targets, arrows and rules of these forest levels
+# (tools/levelplan/city_levels.py writes content/scenes/city/levels.json), so each is won by
+# its forest level's script: those aims keep within the city bow's range, -10..10.
+CITY_FROM_FOREST = {1: 1, 2: 2, 3: 5, 4: 6, 5: 9, 6: 12, 7: 10, 8: 11}
+
+
+def write_script(path, script):
+    with open(path, "w") as f:
+        f.write("[\n" + ",\n".join("  " + json.dumps(s) for s in script) + "\n]\n")
+
 
 def arrows_of(n, templates):
     """The level's arrow count, as levels.json sets it (its own override, else the Level's)."""
@@ -264,8 +274,10 @@ def main():
     for n in args.levels or sorted(LEVELS):
         level = LEVELS[n]
         script = plan_level(n, level, arrows_of(n, templates), trace(tool, n, level))
-        with open(os.path.join(SCRIPTS, "level%d.json" % n), "w") as f:
-            f.write("[\n" + ",\n".join("  " + json.dumps(s) for s in script) + "\n]\n")
+        write_script(os.path.join(SCRIPTS, "level%d.json" % n), script)
+        for city, forest in CITY_FROM_FOREST.items():
+            if forest == n:
+                write_script(os.path.join(SCRIPTS, "city%d.json" % city), script)
 
 
 if __name__ == "__main__":
