@@ -9,6 +9,7 @@
 #include "motion/Register.h"
 #include "platform/movie/Register.h"
 #include "progression/Register.h"
+#include "services/Register.h"
 #include "shell/Register.h"
 
 namespace app {
@@ -24,6 +25,7 @@ void registerAllClasses() {
   registerGameplayClasses();
   registerMotionClasses();
   registerProgressionClasses();
+  registerServicesClasses();
 }
 
 }  // namespace app

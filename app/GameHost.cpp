@@ -54,6 +54,8 @@ GameHost::GameHost(const Options& options, ContentDirs dirs)
   world_->system<engine::ParticleSeeds>().reseed(options_.seed);
   scenes_ = std::make_unique<engine::SceneLibrary>(dirs_.content / "scenes");
   scenes_->install(*world_);
+  adNetworks_ = std::make_unique<ScopedAdNetworks>(
+      AdNetworks::desktop(settings_->get(), *world_, mainQueue_));
 }
 
 GameHost::~GameHost() {

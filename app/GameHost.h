@@ -11,6 +11,7 @@
 #include "engine/scene/SceneLibrary.h"
 #include "platform/events/MainQueue.h"
 #include "platform/settings/Settings.h"
+#include "services/AdNetworks.h"
 
 namespace app {
 
@@ -42,6 +43,7 @@ class GameHost {
   std::unique_ptr<platform::ScopedSettings> settings_;
   std::unique_ptr<engine::World> world_;
   std::unique_ptr<engine::SceneLibrary> scenes_;
+  std::unique_ptr<ScopedAdNetworks> adNetworks_;  // the desktop ad networks, over the world
   std::string startupProblem_;
 };
 

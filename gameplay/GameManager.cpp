@@ -21,6 +21,7 @@
 #include "gameplay/TargetKinds.h"
 #include "gameplay/UIManager.h"
 #include "gameplay/scaleAnim.h"
+#include "shell/AdCalls.h"
 #include "shell/AudioClipManager.h"
 #include "shell/LevelSets.h"
 #include "shell/PrefKeys.h"
@@ -310,5 +311,6 @@ void GameManager::showNormalAd() {
 
 void GameManager::showRewardAd() {
   engine::log::info("show  reward ad");
-  engine::log::warning("GameManager: no ad manager in this build; no rewarded video");
+  if (!AdCalls::showRewardVideo(1))  // a health reward: the continue offer's arrows
+    engine::log::warning("GameManager: no ad manager in this build; no rewarded video");
 }

@@ -8,6 +8,7 @@
 #include "engine/tween/Tween.h"
 #include "gameplay/GameManager.h"
 #include "progression/CharacterUI.h"
+#include "shell/AdCalls.h"
 #include "shell/AudioClipManager.h"
 #include "shell/BGSoundManager.h"
 
@@ -66,7 +67,9 @@ void Fail::EnableCharacter() {
 }
 
 void Fail::showAd() {
-  engine::log::info("Fail: no ad manager (QlData) in this build; interstitial skipped");
+  engine::log::info("show ad");
+  if (!AdCalls::showInterstitial("LF"))
+    engine::log::info("Fail: no ad manager (QlData) in this build; interstitial skipped");
 }
 
 void Fail::disableCharacter() {

@@ -14,6 +14,7 @@
 #include "progression/CharacterUI.h"
 #include "progression/Saturating.h"
 #include "progression/storeManager.h"
+#include "shell/AdCalls.h"
 #include "shell/AudioClipManager.h"
 #include "shell/BGSoundManager.h"
 #include "shell/PrefKeys.h"
@@ -194,7 +195,9 @@ void LevelComplete::EnableCharacter() {
 }
 
 void LevelComplete::showAd() {
-  engine::log::info("LevelComplete: no ad manager (QlData) in this build; interstitial skipped");
+  engine::log::info("show ad");
+  if (!AdCalls::showInterstitial("LC"))
+    engine::log::info("LevelComplete: no ad manager (QlData) in this build; interstitial skipped");
 }
 
 void LevelComplete::OnHomeClick() {

@@ -2,6 +2,7 @@
 #include "progression/SaveMe.h"
 
 #include <string>
+#include <utility>
 
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
@@ -11,6 +12,8 @@
 #include "gameplay/Header.h"
 #include "gameplay/UIManager.h"
 #include "gameplay/scaleAnim.h"
+#include "progression/Resultmanager.h"
+#include "shell/AdCalls.h"
 #include "shell/PrefKeys.h"
 
 namespace {
@@ -31,6 +34,9 @@ void SaveMe::describe(engine::ClassBuilder& c) {
   c.field("desc", &SaveMe::desc);
   c.field("arrowCountTxt", &SaveMe::arrowCountTxt);
   c.field("watchBtn", &SaveMe::watchBtn);
+  c.field("use3Btn", &SaveMe::use3Btn);
+  c.field("use5Btn", &SaveMe::use5Btn);
+  c.field("use10Btn", &SaveMe::use10Btn);
   c.method("Open", &SaveMe::Open);
   c.method("use3Click", &SaveMe::use3Click);
   c.method("use5Click", &SaveMe::use5Click);
@@ -53,6 +59,11 @@ void SaveMe::Open() {
   if (desc) desc->text = enough ? "Use arrows to complete level" : "watch video to get";
   if (arrowCountTxt) arrowCountTxt->text = enough ? std::to_string(stored) : "3";
   if (watchBtn) watchBtn->setActive(!enough);
+  // A button the store cannot pay for would do nothing.
+  const std::pair<engine::Ref<engine::SceneObject>*, int> uses[] = {
+      {&use3Btn, 3}, {&use5Btn, 5}, {&use10Btn, 10}};
+  for (auto [button, k] : uses)
+    if (*button) (*button)->setActive(stored >= k);
   stopArrowPulse();
 
   engine::tween::value(object(), 0.0f, initalpha, 0.5f).onUpdate("FadeAlp");
@@ -87,7 +98,9 @@ void SaveMe::useArrows(int k) {
 }
 
 void SaveMe::wathcClick() {
-  engine::log::info("SaveMe: no ad manager (QlData) in this build; rewarded video skipped");
+  engine::log::info("watch click");
+  if (!AdCalls::showRewardVideo(RewardAdCall::Health_reward))
+    engine::log::info("SaveMe: no ad manager (QlData) in this build; rewarded video skipped");
 }
 
 void SaveMe::giveReward() {

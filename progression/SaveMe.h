@@ -23,6 +23,10 @@ class SaveMe : public engine::Component {
   engine::Ref<engine::ui::Text> desc;
   engine::Ref<engine::ui::Text> arrowCountTxt;
   engine::Ref<engine::SceneObject> watchBtn;
+  // The use buttons the layout has; each shows only when the stored arrows cover it.
+  engine::Ref<engine::SceneObject> use3Btn;
+  engine::Ref<engine::SceneObject> use5Btn;
+  engine::Ref<engine::SceneObject> use10Btn;
 
   // Times the offer opened since this component woke.
   int openCount = 0;

@@ -17,6 +17,9 @@
 #include "progression/Upgrade.h"
 #include "progression/characterSelection.h"
 #include "progression/storeManager.h"
+#include "services/AdsManagerQl.h"
+#include "services/QlData.h"
+#include "services/RateManager.h"
 #include "shell/AudioClipManager.h"
 #include "shell/BGSoundManager.h"
 #include "shell/ExitPopUp.h"
@@ -60,6 +63,10 @@ void resetGameStatics() {
   MyToast::mee = nullptr;
   NativeDialogs::instance = nullptr;
   Resultmanager::mee = nullptr;
+  QlData::mee = nullptr;
+  QlData::resetFlags();
+  AdsManagerQl::NetAAdReady = false;
+  RateManager::mee = nullptr;
   AudioClipManager::_instance = nullptr;
   SoundManager::_instance = nullptr;
   BGSoundManager::_instance = nullptr;

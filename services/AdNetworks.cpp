@@ -1,0 +1,59 @@
+// The current ad networks, and the desktop ones made from the settings.
+#include "services/AdNetworks.h"
+
+#include <string>
+#include <utility>
+
+#include "platform/ads/DesktopNetwork.h"
+#include "platform/settings/Settings.h"
+
+namespace {
+
+AdNetworks* g_current = nullptr;
+
+platform::ads::DesktopNetworkConfig desktopConfig(const platform::Settings& s,
+                                                  const std::string& net, const std::string& label,
+                                                  const std::string& movie) {
+  const std::string at = "ads." + net + ".desktop.";
+  platform::ads::DesktopNetworkConfig c;
+  c.label = s.text(at + "label", label);
+  c.loadSeconds = s.number(at + "loadSeconds", c.loadSeconds);
+  c.fillRate = s.number(at + "fillRate", c.fillRate);
+  c.interstitialMovie = s.text(at + "interstitialMovie", movie);
+  c.rewardedMovie = s.text(at + "rewardedMovie", movie);
+  c.closeAfterSeconds = s.number(at + "closeAfterSeconds", c.closeAfterSeconds);
+  c.rewardAfterSeconds = s.number(at + "rewardAfterSeconds", c.rewardAfterSeconds);
+  c.skipAfterSeconds = s.number(at + "skipAfterSeconds", c.skipAfterSeconds);
+  return c;
+}
+
+}  // namespace
+
+AdNetworks* AdNetworks::current() {
+  return g_current;
+}
+
+std::unique_ptr<AdNetworks> AdNetworks::desktop(const platform::Settings& settings,
+                                                engine::World& world, platform::MainQueue& queue) {
+  using namespace platform::ads;
+  auto n = std::make_unique<AdNetworks>();
+  n->a = makeNetworkA(
+      makeDesktopSource(desktopConfig(settings, "netA", "Network A", "movies/ad-a.webm"), world),
+      queue);
+  n->b = makeNetworkB(
+      makeDesktopSource(desktopConfig(settings, "netB", "Network B", "movies/ad-b.webm"), world),
+      queue);
+  n->c = makeNetworkC(
+      makeDesktopSource(desktopConfig(settings, "netC", "Network C", "movies/ad-c.webm"), world),
+      queue);
+  return n;
+}
+
+ScopedAdNetworks::ScopedAdNetworks(std::unique_ptr<AdNetworks> networks)
+    : networks_(std::move(networks)), previous_(g_current) {
+  g_current = networks_.get();
+}
+
+ScopedAdNetworks::~ScopedAdNetworks() {
+  g_current = previous_;
+}
