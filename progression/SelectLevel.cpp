@@ -19,6 +19,7 @@
 #include "progression/DigitMesh.h"
 #include "progression/Upgrade.h"
 #include "progression/characterSelection.h"
+#include "shell/AdCalls.h"
 #include "shell/PrefKeys.h"
 #include "shell/SceneChange.h"
 #include "shell/SoundSwitch.h"
@@ -108,7 +109,9 @@ void SelectLevel::start() {
     chooseCharacterClick();
     isCharSelectOpen = false;
   }
-  engine::log::info("SelectLevel: no ad manager (QlData) in this build; no interstitial or banner");
+  if (!AdCalls::showInterstitial("LS") || !AdCalls::showBanner())
+    engine::log::info(
+        "SelectLevel: no ad manager (QlData) in this build; no interstitial or banner");
 }
 
 // Unlike a pass that only ever hides, this one also shows again what the world now has open,
