@@ -6,6 +6,7 @@
 
 #include "engine/core/Reflect.h"
 #include "services/AdsManagerQl.h"
+#include "services/MailHandler.h"
 #include "services/QlData.h"
 #include "services/QlDataFlags.h"
 #include "services/RateManager.h"
@@ -20,6 +21,7 @@ void registerServicesClasses() {
   r.add<RewardAdCallButton>("RewardAdCall");
   r.add<TestMyAds>("TestMyAds");
   r.add<RateManager>("RateManager");
+  r.add<MailHandler>("MailHandler");
   services::setRemoteFlags(std::make_unique<services::QlDataFlags>());
 
   AdCalls::showInterstitial.provide([](const std::string& page) {

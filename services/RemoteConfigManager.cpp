@@ -8,6 +8,7 @@
 #include "platform/backend/HttpBackend.h"
 #include "platform/settings/Settings.h"
 #include "services/RemoteFlags.h"
+#include "services/ReviewMail.h"
 #include "services/TitleData.h"
 #include "shell/GetDeviceId.h"
 #include "shell/MyToast.h"
@@ -122,6 +123,7 @@ void RemoteConfigManager::GetUserData() {
 }
 
 void installOnlineServices(platform::MainQueue& results) {
+  setReviewMail(reviewMailFromSettings(results));
   const platform::Settings& s = platform::settings();
   platform::BackendConfig config;
   config.baseUrl = s.text("backend.url");
@@ -136,6 +138,7 @@ void installOnlineServices(platform::MainQueue& results) {
 }
 
 void removeOnlineServices() {
+  setReviewMail(nullptr);
   if (RemoteConfigManager::mee) shell::setStartupService(nullptr);
 }
 

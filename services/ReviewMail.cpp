@@ -1,0 +1,50 @@
+// The review mail's service slot and its message.
+#include "services/ReviewMail.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/mail/SmtpMail.h"
+#include "platform/settings/Settings.h"
+#include "services/RemoteConfigManager.h"
+
+namespace services {
+
+namespace {
+std::unique_ptr<platform::MailService>& slot() {
+  static std::unique_ptr<platform::MailService> mail;
+  return mail;
+}
+}  // namespace
+
+platform::MailService* reviewMail() {
+  return slot().get();
+}
+
+void setReviewMail(std::unique_ptr<platform::MailService> mail) {
+  slot() = std::move(mail);
+}
+
+std::unique_ptr<platform::MailService> reviewMailFromSettings(platform::MainQueue& results) {
+  const platform::Settings& s = platform::settings();
+  platform::MailConfig config;
+  config.host = s.text("mail.smtpHost");
+  if (config.host.empty()) return nullptr;
+  config.port = static_cast<int>(std::clamp(s.number("mail.smtpPort", 587), 1.0, 65535.0));
+  config.user = s.text("mail.smtpUser");
+  config.caFile = s.text("mail.caFile");
+  config.passwordFile = s.text("mail.passwordFile");
+  const double seconds = std::clamp(s.number("mail.timeoutSeconds", 30.0), 1.0, 600.0);
+  config.totalTimeout = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+  config.connectTimeout = std::min(config.connectTimeout, config.totalTimeout);
+  return std::make_unique<platform::SmtpMail>(config, results);
+}
+
+platform::MailMessage reviewMessage(int stars, const std::string& message) {
+  const std::string mailbox = platform::settings().text("mail.reviewMailbox");
+  return {mailbox, mailbox,
+          platform::settings().text("game.name") + " Review : " + std::to_string(stars),
+          RemoteConfigManager::BackendUserID + "\n" + message};
+}
+
+}  // namespace services
