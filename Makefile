@@ -1,5 +1,5 @@
 # The two commands of the README, plus benchmarks. Each one installs what it needs first.
-.PHONY: play test bench deps build-release build-debug build-asan build-package package web serve-web bench-web format
+.PHONY: play test bench fuzz deps build-release build-debug build-asan build-package package web serve-web bench-web format
 
 JOBS ?= $(shell nproc)
 
@@ -56,3 +56,7 @@ bench-web: web
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# Every fuzz target for FUZZ_SECONDS (default 60) each, with clang's libFuzzer, ASan and UBSan.
+fuzz: deps
+	bash scripts/fuzz

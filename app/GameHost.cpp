@@ -18,6 +18,10 @@
 
 namespace app {
 
+namespace {
+constexpr int kLastForestLevel = 13;
+}  // namespace
+
 GameHost::GameHost(const Options& options, ContentDirs dirs)
     : options_(options), dirs_(std::move(dirs)) {
   // Before any scene wakes: components read their ids and addresses when they start.
@@ -81,6 +85,12 @@ bool GameHost::start() {
       return false;
     }
     world_->system<engine::Pointer>().addSource(std::move(loaded.script));
+  }
+  if (options_.autoplay) {
+    // The last forest level ends the run; a level reached from the menus counts as the first.
+    auto bot = std::make_unique<Autoplay>(*world_, kLastForestLevel);
+    autoplay_ = bot.get();
+    world_->system<engine::Pointer>().addSource(std::move(bot));
   }
   // A level number alone opens the forest level scene straight away, as the map would.
   const std::string first = options_.scene.value_or(options_.level ? "level1" : "0");

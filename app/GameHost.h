@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/Autoplay.h"
 #include "app/Content.h"
 #include "app/Options.h"
 #include "engine/core/World.h"
@@ -35,6 +36,8 @@ class GameHost {
   const platform::Settings& settings() const { return settings_->get(); }
   // A problem the player must be told about on screen (a broken progress file was set aside).
   const std::string& startupProblem() const { return startupProblem_; }
+  // The bot of --autoplay, when it plays; null otherwise.
+  const Autoplay* autoplay() const { return autoplay_; }
 
  private:
   Options options_;
@@ -45,6 +48,7 @@ class GameHost {
   std::unique_ptr<engine::SceneLibrary> scenes_;
   std::unique_ptr<ScopedAdNetworks> adNetworks_;  // the desktop ad networks, over the world
   std::string startupProblem_;
+  Autoplay* autoplay_ = nullptr;  // owned by the pointer, as its source
 };
 
 // Registers every component class that scene files may name.

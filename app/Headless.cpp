@@ -11,6 +11,7 @@ namespace app {
 namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kDefaultFrames = 600;
+constexpr int kAutoplayFrames = 1'000'000;
 }  // namespace
 
 int runHeadless(const Options& options, const ContentDirs& dirs) {
@@ -21,15 +22,21 @@ int runHeadless(const Options& options, const ContentDirs& dirs) {
   GameHost host(options, dirs);
   if (!host.startupProblem().empty()) engine::log::error(host.startupProblem());
   if (!host.start()) return 1;
-  const int frames = options.frames.value_or(kDefaultFrames);
+  // The bot stops the run once it has played the last level, so it needs no frame count.
+  const int frames = options.frames.value_or(options.autoplay ? kAutoplayFrames : kDefaultFrames);
   int ran = 0;
-  while (ran < frames && !host.world().quitRequested()) {
+  while (ran < frames && !host.world().quitRequested() &&
+         !(host.autoplay() && host.autoplay()->finished())) {
     host.step(kFrame);
     ++ran;
   }
+  if (host.autoplay() && !host.autoplay()->finished())
+    engine::log::info(host.autoplay()->summary() + " (stopped before the last level)");
   engine::log::info(
       std::string(host.world().quitRequested() ? "the game quit" : "headless run finished") +
       " after " + std::to_string(ran) + " frames in scene \"" + host.world().sceneName() + "\"");
+  // An autoplay that lost a level is a failure CI must see.
+  if (host.autoplay() && host.autoplay()->levelsWon() < host.autoplay()->levelsPlayed()) return 1;
   return 0;
 }
 

@@ -32,6 +32,7 @@ const char* usageText() {
          "  --settings FILE          settings over the defaults and the player's own file\n"
          "  --content DIR            content folder (scenes, settings)\n"
          "  --demo                   a short scripted demo (used without a display)\n"
+         "  --autoplay               a bot plays every level reached, up to the last, and reports\n"
          "  --version                the version of this build\n"
          "  --help                   this text\n"
          "\n"
@@ -101,6 +102,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       o.headless = true;
     } else if (a == "--demo") {
       o.demo = true;
+    } else if (a == "--autoplay") {
+      o.autoplay = true;
     } else if (a == "--scene" || a == "--data-dir" || a == "--settings" || a == "--script" ||
                a == "--screenshot" || a == "--content") {
       if (!(v = value(a.c_str()))) return std::nullopt;

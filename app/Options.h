@@ -19,7 +19,9 @@ struct Options {
   std::optional<std::string> pushAppId;
   bool classes = false;  // `fletch classes`
   bool headless = false;
-  bool demo = false;                 // headless demo of `make play` without a display
+  bool demo = false;
+  bool autoplay = false;  // the bot plays from the level reached to the last forest level //
+                          // headless demo of `make play` without a display
   std::optional<std::string> scene;  // name, build index, or a .json file
   std::optional<int> level;          // level number for a level scene opened directly
   std::optional<std::string> dataDir;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -130,6 +131,12 @@ void CameraStraightAim::setBodyLean(bool drawing) {
                                                   : initbasepos);
 }
 
+CameraStraightAim::AimLimits CameraStraightAim::aimLimits(int world, int level) {
+  constexpr float kOpen = std::numeric_limits<float>::max();
+  const auto range = aimRange(world, level);
+  return {range ? range->min : -kOpen, range ? range->max : kOpen, kAimLow, kAimHigh};
+}
+
 void CameraStraightAim::StartPull() {
   started = true;
   currentframe = 1;
@@ -171,9 +178,9 @@ void CameraStraightAim::update() {
     aimingpoint += (offsetaiming - aimingpoint) * kGlide;
     transform().lookAt(aimingpoint);
     // The clamps act on the stored point, so they show from the next frame's look.
-    aimingpoint.y = std::clamp(aimingpoint.y, kAimLow, kAimHigh);
-    if (const auto range = aimRange(GameManager::selectedWorld, GameManager::lvlNumber))
-      aimingpoint.x = std::clamp(aimingpoint.x, range->min, range->max);
+    const AimLimits limits = aimLimits(GameManager::selectedWorld, GameManager::lvlNumber);
+    aimingpoint.y = std::clamp(aimingpoint.y, limits.yMin, limits.yMax);
+    aimingpoint.x = std::clamp(aimingpoint.x, limits.xMin, limits.xMax);
   }
 }
 

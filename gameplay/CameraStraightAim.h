@@ -29,6 +29,12 @@ class CameraStraightAim : public engine::Component {
 
   void StartPull();
 
+  // Where the aim point may go in a world and level (x unlimited where no range is set).
+  struct AimLimits {
+    float xMin, xMax, yMin, yMax;
+  };
+  static AimLimits aimLimits(int world, int level);
+
   static void describe(engine::ClassBuilder& c);
 
  protected:

@@ -5,6 +5,8 @@
 #include "progression/Saturating.h"
 #include "shell/PrefKeys.h"
 
+// The wallet checks nothing (the spender decides), so a sum can leave the int range; it stops
+// at the 32-bit limits instead, so a full wallet never turns into a debt.
 int storeManager::getCoins() {
   coins = engine::prefs().getInt(PrefKeys::kCoins, 0);
   return coins;

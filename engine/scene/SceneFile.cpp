@@ -649,8 +649,16 @@ BuiltScene buildScene(World& world, const std::shared_ptr<SceneDocument>& doc) {
 }
 
 std::vector<LoadError> validateSceneFile(const std::filesystem::path& file) {
+  std::string problem;
+  const auto text = io::readFile(file, SceneLimits::kMaxFileBytes, problem);
+  if (!text) return {{file.string(), "", "", problem}};
+  return validateSceneText(*text, file.string(), file.parent_path());
+}
+
+std::vector<LoadError> validateSceneText(const std::string& text, const std::string& fileName,
+                                         const std::filesystem::path& baseDir) {
   std::vector<LoadError> errors;
-  auto doc = SceneDocument::read(file, errors);
+  auto doc = SceneDocument::parse(text, fileName, errors, baseDir);
   if (!doc || !errors.empty()) return errors;
   World scratch;
   BuiltScene built = buildScene(scratch, doc);

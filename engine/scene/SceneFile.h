@@ -69,5 +69,8 @@ Template templateOf(const std::shared_ptr<SceneDocument>& doc, const std::string
 
 // Reads, builds and reports every problem of a scene file, without touching any world.
 std::vector<LoadError> validateSceneFile(const std::filesystem::path& file);
+// The same for a file's text; includes are found from baseDir.
+std::vector<LoadError> validateSceneText(const std::string& text, const std::string& fileName,
+                                         const std::filesystem::path& baseDir);
 
 }  // namespace engine

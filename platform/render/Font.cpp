@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+
+#include "platform/render/FontCheck.h"
 
 #include <stb/stb_truetype.h>
 
@@ -18,6 +21,7 @@ struct Font::Impl {
 namespace {
 
 constexpr std::size_t kMaxFontBytes = 64u << 20;
+constexpr std::size_t kReadPastEnd = 1u << 20;
 
 struct Range {
   char32_t first;
@@ -41,19 +45,36 @@ std::unique_ptr<Font> Font::load(const std::string& path, std::string* error) {
     if (error) *error = "font " + path + ": " + why;
     return nullptr;
   };
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return fail("is a directory, not a font file");
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return fail("cannot be opened");
   auto size = static_cast<std::streamoff>(in.tellg());
   if (size <= 0 || static_cast<std::size_t>(size) > kMaxFontBytes) {
     return fail("has a size of " + std::to_string(size) + " bytes, not a usable font");
   }
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return fail("cannot be read");
+  return fromBytes(std::move(bytes), path, error);
+}
+
+std::unique_ptr<Font> Font::fromBytes(std::vector<unsigned char> bytes, const std::string& name,
+                                      std::string* error) {
+  auto fail = [&](const std::string& why) -> std::unique_ptr<Font> {
+    if (error) *error = "font " + name + ": " + why;
+    return nullptr;
+  };
+  if (bytes.empty() || bytes.size() > kMaxFontBytes)
+    return fail("has a size of " + std::to_string(bytes.size()) + " bytes, not a usable font");
+  if (std::string why = checkFontTables(bytes); !why.empty()) return fail(why);
+  // The parser reads at 16-bit offsets from where a table starts without looking at the
+  // table's end: zeros past the last byte keep such reads inside the buffer.
+  const std::size_t size = bytes.size();
+  bytes.resize(size + kReadPastEnd, 0);
   std::unique_ptr<Font> font(new Font());
   font->impl_ = std::make_unique<Impl>();
-  font->impl_->bytes.resize(static_cast<std::size_t>(size));
-  in.seekg(0);
-  if (!in.read(reinterpret_cast<char*>(font->impl_->bytes.data()), size)) {
-    return fail("cannot be read");
-  }
+  font->impl_->bytes = std::move(bytes);
   const unsigned char* data = font->impl_->bytes.data();
   int offset = stbtt_GetFontOffsetForIndex(data, 0);
   if (offset < 0 || !stbtt_InitFont(&font->impl_->info, data, offset)) {

@@ -18,6 +18,10 @@ class Font {
  public:
   // Null with the reason in `error` for a missing, oversized or unreadable font file.
   static std::unique_ptr<Font> load(const std::string& path, std::string* error);
+  // The same from bytes in memory (`name` for messages); the table directory and the tables
+  // the parser reads are checked first.
+  static std::unique_ptr<Font> fromBytes(std::vector<unsigned char> bytes, const std::string& name,
+                                         std::string* error);
   ~Font();
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;

@@ -187,6 +187,17 @@ TEST(App, HostileInputGetsAMessageNotACrash) {
   }
 }
 
+// The bot plays through the real pointer from the level it is given on to the next ones.
+TEST(App, AutoplayWinsLevelAfterLevel) {
+  testing_support::TempDir dir;
+  const RunResult r =
+      run("--headless --autoplay --level 1 --frames 1300 --data-dir " + dir.path().string());
+  EXPECT_EQ(r.code, 0) << r.output;
+  for (const char* line : {"autoplay: level 1 won with", "autoplay: level 2 won with",
+                           "autoplay: level 3 won with", "(stopped before the last level)"})
+    EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+}
+
 TEST(App, OffscreenScreenshotShowsTheScene) {
   testing_support::TempDir dir;
   const auto png = dir.path() / "shot.png";

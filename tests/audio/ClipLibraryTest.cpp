@@ -69,6 +69,25 @@ TEST(AudioLibrary, MissingAndUnsafeNamesWarnOnceAndStayNull) {
   }
 }
 
+// Sound tables are outside data too: an entry naming a folder, or a table that is one, is
+// skipped with a warning and the game plays on silently.
+TEST(AudioLibrary, AFolderWhereASoundBelongsStaysSilent) {
+  testing_support::TempDir root;
+  const auto dir = root.path() / "a";
+  std::filesystem::create_directories(dir / "sounds" / "Folder.wav");
+  const std::string_view index = R"({"sounds": {"Thud": {"file": "Folder.wav"}}})";
+  writeFile(dir / "sounds" / "sounds.json", std::vector<std::uint8_t>(index.begin(), index.end()));
+  const auto other = root.path() / "b";
+  std::filesystem::create_directories(other / "sounds" / "sounds.json");
+  ClipLibrary library;
+  library.setSearchDirs({other, dir});
+  log::Capture cap;
+  EXPECT_FALSE(library.get("Thud"));
+  EXPECT_FALSE(library.get("sounds/Folder.wav"));
+  EXPECT_TRUE(cap.contains(log::Level::Warning, "is a directory")) << cap.dump();
+  EXPECT_TRUE(cap.contains(log::Level::Warning, "sound index")) << cap.dump();
+}
+
 TEST(AudioLibrary, SceneFilesNameClipsByStringOrNull) {
   struct Case {
     const char* json;

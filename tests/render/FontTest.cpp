@@ -1,7 +1,12 @@
 // Text layout without a GPU: alignment, wrapping, line breaks, UTF-8 decoding, font errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <vector>
 
 #include "platform/render/Font.h"
 #include "tests/support/TempDir.h"
@@ -131,6 +136,68 @@ TEST(FontLoad, ExplainsWhyAFontCannotBeUsed) {
     EXPECT_NE(error.find(fragment), std::string::npos) << error;
     EXPECT_NE(error.find(path), std::string::npos) << error;
   }
+}
+
+std::vector<unsigned char> fontBytes() {
+  std::ifstream in(kRegular, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uint32_t be32(const std::vector<unsigned char>& b, std::size_t at) {
+  return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 |
+         std::uint32_t{b[at + 2]} << 8 | b[at + 3];
+}
+
+// Where a table's record sits in the directory of a plain (not collection) font.
+std::size_t recordOf(const std::vector<unsigned char>& b, const char* tag) {
+  const std::size_t tables = std::size_t{b[4]} << 8 | b[5];
+  for (std::size_t i = 0; i < tables; ++i)
+    if (std::equal(tag, tag + 4, b.begin() + 12 + 16 * i)) return 12 + 16 * i;
+  return 0;
+}
+
+// A real font's header, then damage the parser would read past: each is refused with a reason.
+TEST(FontLoad, DamagedTablesAreRefusedBeforeTheParserSeesThem) {
+  const auto good = fontBytes();
+  ASSERT_GT(good.size(), 100000u);
+  std::string error;
+  ASSERT_TRUE(Font::fromBytes(good, "good.ttf", &error)) << error;
+
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<unsigned char>&)> damage;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"header then garbage", [](auto& b) { b.resize(4096); }, "running past the end of the file"},
+      {"directory past the end", [](auto& b) { b.resize(40); }, "table directory past the end"},
+      {"glyph index past its table",
+       [](auto& b) {
+         const std::size_t loca = be32(b, recordOf(b, "loca") + 8);
+         for (std::size_t i = 0; i < 64; ++i) b[loca + i] = 0xff;
+       },
+       "has a glyph outside its 'glyf' table"},
+      {"no glyph outlines",
+       [](auto& b) { std::copy_n("glyx", 4, b.begin() + recordOf(b, "glyf")); },
+       "has no 'glyf' table"},
+      {"cmap subtable past its table",
+       [](auto& b) {
+         const std::size_t cmap = be32(b, recordOf(b, "cmap") + 8);
+         std::fill_n(b.begin() + cmap + 8, 4, 0x7f);  // the first subtable's offset
+       },
+       "'cmap' subtable past the table's end"},
+  };
+  for (const auto& c : cases) {
+    auto bytes = good;
+    c.damage(bytes);
+    error.clear();
+    EXPECT_FALSE(Font::fromBytes(bytes, "bad.ttf", &error)) << c.what;
+    EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
+  }
+  testing_support::TempDir dir;
+  error.clear();
+  EXPECT_FALSE(Font::load(dir.path().string(), &error));
+  EXPECT_NE(error.find("is a directory"), std::string::npos) << error;
 }
 
 }  // namespace

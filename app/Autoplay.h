@@ -1,0 +1,78 @@
+// The autoplay bot: plays level after level through the real pointer, as a player would. It
+// aims at the next listed target by working out the drag that turns the view onto it, holds
+// for a full draw, lets go, and waits for the shot to be counted.
+#pragma once
+
+#include <cstdint>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Handle.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
+#include "engine/input/Pointer.h"
+#include "gameplay/GameManager.h"
+
+namespace app {
+
+class Autoplay : public engine::PointerSource {
+ public:
+  // Plays every level it finds running, from the first one reached up to `lastLevel`, then
+  // reports and finishes. Away from a level it leaves the pointer alone.
+  Autoplay(engine::World& world, int lastLevel);
+
+  void poll(std::int64_t frame, engine::Pointer& pointer) override;
+
+  bool finished() const { return finished_; }
+  // "autoplay: won 13 of 13 levels (1 to 13), 52 arrows used, 23456 frames"
+  std::string summary() const;
+  int levelsWon() const { return won_; }
+  int levelsPlayed() const { return played_; }
+
+ private:
+  enum class Phase { Idle, Holding, Flying, Over };
+
+  void startLevel(std::int64_t frame);
+  void idle(std::int64_t frame, engine::Pointer& pointer);
+  void hold(std::int64_t frame, engine::Pointer& pointer);
+  void track();
+  void endLevel(std::int64_t frame, bool won);
+
+  engine::SceneObject* nextTarget() const;
+  // Where the next target will be `frames` frames from now, from its last three positions.
+  glm::vec3 predict(int frames) const;
+  struct Shot {
+    glm::vec2 pointerTo{0.0f};  // where the pointer must be this frame
+    bool reachable = false;     // the view can turn there inside the level's aim limits
+    bool fits = false;          // and the pointer stays on the screen
+  };
+  // The pointer position this frame that brings the view onto the target by `release`.
+  Shot plan(std::int64_t frame, std::int64_t release, const engine::Pointer& pointer) const;
+
+  engine::World& world_;
+  int lastLevel_;
+  Phase phase_ = Phase::Idle;
+  bool finished_ = false;
+
+  // The level being played.
+  int level_ = 0;
+  int arrowsAtStart_ = 0;
+  int arrowsBeforeShot_ = 0;
+  std::int64_t levelStart_ = 0;
+  std::int64_t release_ = 0;
+  std::int64_t waitUntil_ = 0;
+  std::int64_t lastTap_ = 0;
+  engine::Ref<GameManager> gameManager_;  // the level being played
+  engine::Ref<engine::SceneObject> target_;
+  std::vector<glm::vec3> seen_;  // the target's last positions, newest first
+  glm::vec2 at_{0.0f};           // where this bot's pointer is
+
+  // The whole run.
+  int played_ = 0, won_ = 0, arrowsUsed_ = 0, firstLevel_ = 0, lastPlayed_ = 0;
+  std::int64_t frames_ = 0;
+};
+
+}  // namespace app
