@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "app/GameHost.h"
@@ -26,9 +26,15 @@ std::string argWords(engine::ArgKind kind) {
 // double nearest to the float 0.1).
 std::string compact(const engine::Json& j) {
   if (j.is_number_float()) {
+    // The fewest digits that read back as the same float (the browser build's standard
+    // library has no floating-point to_chars).
+    const float f = j.get<float>();
     std::array<char, 32> buf{};
-    const auto end = std::to_chars(buf.data(), buf.data() + buf.size(), j.get<float>()).ptr;
-    return std::string(buf.data(), end);
+    for (int digits = 1; digits <= 9; ++digits) {
+      std::snprintf(buf.data(), buf.size(), "%.*g", digits, static_cast<double>(f));
+      if (std::strtof(buf.data(), nullptr) == f) break;
+    }
+    return std::string(buf.data());
   }
   if (j.is_array()) {
     std::string out = "[";

@@ -1,9 +1,12 @@
 // The title-data table: key, how its value is read, which flags it sets.
 #include "services/TitleData.h"
 
+#include <cctype>
 #include <charconv>
 #include <functional>
+#include <locale>
 #include <optional>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -11,11 +14,16 @@ namespace services {
 
 namespace {
 
-// Numbers are read in the C locale whatever the player's: "2.5", never "2,5".
+// Numbers are read in the C locale whatever the player's: "2.5", never "2,5". (A stream, as
+// the browser build's standard library has no floating-point from_chars.)
 std::optional<float> parseFloat(std::string_view text) {
+  if (text.empty() || text.front() == '+' || std::isspace(static_cast<unsigned char>(text.front())))
+    return std::nullopt;
+  std::istringstream in{std::string(text)};
+  in.imbue(std::locale::classic());
   float value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  in >> value;
+  if (in.fail() || in.peek() != std::char_traits<char>::eof()) return std::nullopt;
   return value;
 }
 
