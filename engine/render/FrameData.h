@@ -2,6 +2,7 @@
 // The engine fills it each frame; the renderer only reads it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <variant>
 #include <vector>
@@ -50,11 +51,26 @@ struct Rect {
   float x = 0, y = 0, width = 0, height = 0;
 };
 
+// A skinned shape, drawn from its signed distance in a single quad so it stays crisp at any
+// scale. Plain is the bare rectangle; a rounded box whose radius reaches half its short side
+// is a disc; a ribbon is a strip with a notch cut into its lower end.
+enum class UiShapeKind : std::uint8_t { Plain, RoundedBox, Star, Ribbon };
+
+struct UiShape {
+  UiShapeKind kind = UiShapeKind::Plain;
+  float radius = 0.0f;  // canvas pixels (a ribbon: the depth of its notch)
+  float border = 0.0f;  // canvas pixels, drawn inside the edge
+  glm::vec4 borderColor{0.0f, 0.0f, 0.0f, 1.0f};
+  float shadow = 0.0f;    // soft drop shadow below the shape, canvas pixels
+  float gradient = 0.0f;  // 0..1: how much lighter the top is than the bottom
+};
+
 struct UiImage {
   Rect rect;
   glm::vec4 color{1.0f};
   PicturePtr sprite;  // null: a plain colour rectangle
   float fill = 1.0f;  // 0..1 of the width shown from the left (a loading bar)
+  UiShape shape;
 };
 
 enum class TextAlign { Left, Center, Right };

@@ -9,6 +9,7 @@ void Image::describe(ClassBuilder& c) {
   c.field("color", &Image::color);
   c.field("sprite", &Image::spriteName);
   c.field("fillAmount", &Image::fillAmount);
+  c.field("style", &Image::style);
   c.field("hitTarget", &Image::hitTarget);
   c.method("setAlpha", &Image::setAlpha);
 }

@@ -18,6 +18,9 @@ class Image : public Component {
   std::string spriteName;
   // How much of the width shows, from the left (a loading bar); kept within 0..1 when drawn.
   float fillAmount = 1.0f;
+  // A style of the UI skin by name ("panel", "button-primary"...): the shape, border, shadow
+  // and gradient it draws with, its fill multiplied by `color`. Empty: a plain rectangle.
+  std::string style;
   // Images stop taps from reaching what is below them (a pop-up's backdrop covers the menu).
   bool hitTarget = true;
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <glm/gtc/matrix_transform.hpp>
 #include <utility>
 
 #include "engine/log/Log.h"
@@ -201,6 +203,9 @@ void UiSystem::visit(SceneObject& o, const BoxShape& parentShape, const glm::mat
     }
     m = parentWorld * o.transform().localMatrix();
   }
+  // Only the drawing shrinks a pressed button, so its tap area does not move under the finger.
+  if (drawing_ && pressedOver_ && pressed_ && &pressed_->object() == &o)
+    m = m * glm::scale(glm::mat4(1.0f), glm::vec3(kPressedScale, kPressedScale, 1.0f));
   out.push_back({&o, pixelRect(m, shape), glm::length(glm::vec3(m[1])) / scale()});
   for (std::size_t i = 0; i < o.childCount(); ++i) {
     SceneObject& child = *o.child(i);
@@ -256,13 +261,38 @@ PicturePtr UiSystem::spriteFor(const std::string& name) {
   return img;
 }
 
+void UiSystem::setSkin(std::shared_ptr<const Skin> skin) {
+  skin_ = std::move(skin);
+  skinTried_ = true;
+  warnedStyles_.clear();
+}
+
+const Style* UiSystem::styleFor(const std::string& name) {
+  if (!skinTried_) {
+    skinTried_ = true;
+    if (const char* dir = std::getenv("FLETCH_CONTENT_DIR"); dir && *dir)
+      skin_ = Skin::load(std::filesystem::path(dir) / "ui" / "skin.json");
+    else
+      log::warning("UI: FLETCH_CONTENT_DIR is unset, so no skin is loaded");
+  }
+  const Style* style = skin_ ? skin_->find(name) : nullptr;
+  if (!style && !warnedStyles_[name]) {
+    warnedStyles_[name] = true;
+    log::warning("UI: the skin has no style \"" + name + "\"; drawn as a plain colour");
+  }
+  return style;
+}
+
 void UiSystem::appendDraws(std::vector<render::UiDraw>& out) {
   const render::CanvasMapping mapping = render::CanvasMapping::forViewport(screen_);
   const InputField* typingInto = focused();
   const Text* caretText = typingInto ? typingInto->textView.get() : nullptr;
   const bool caretOn = std::fmod(world_.time().unscaledTime, 1.0) < 0.5;
 
-  for (const Node& node : walk()) {
+  drawing_ = true;
+  const std::vector<Node> nodes = walk();
+  drawing_ = false;
+  for (const Node& node : nodes) {
     if (node.rect.width <= 0.0f || node.rect.height <= 0.0f) continue;
     const glm::vec2 lo = mapping.toCanvas({node.rect.x, node.rect.y});
     const glm::vec2 hi =
@@ -278,6 +308,17 @@ void UiSystem::appendDraws(std::vector<render::UiDraw>& out) {
         render::UiImage d;
         d.rect = rect;
         d.color = img->color;
+        if (!img->style.empty()) {
+          if (const Style* style = styleFor(img->style)) {
+            d.color *= style->fill;
+            d.shape = style->shape;
+            // Sizes follow the element's scale (a pop-in) and fades reach the border too.
+            d.shape.radius *= node.scale;
+            d.shape.border *= node.scale;
+            d.shape.shadow *= node.scale;
+            d.shape.borderColor.a *= img->color.a;
+          }
+        }
         if (clickable && !clickable->interactable)
           d.color *= clickable->disabledTint;
         else if (clickable && pressedOver_ && pressed_.get() == clickable)

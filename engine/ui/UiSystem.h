@@ -16,6 +16,7 @@
 #include "engine/render/Picture.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectBox.h"
+#include "engine/ui/Skin.h"
 
 namespace engine::ui {
 
@@ -74,6 +75,11 @@ class UiSystem : public System {
   void appendDraws(std::vector<render::UiDraw>& out);
   // Turns sprite names into pictures; results (misses too) are kept per name.
   void setSpriteLoader(std::function<PicturePtr(const std::string&)> loader);
+  // The skin styled images draw with. Until one is set, the first styled image loads
+  // ui/skin.json from FLETCH_CONTENT_DIR.
+  void setSkin(std::shared_ptr<const Skin> skin);
+  // How much a pressed button shrinks (about its pivot) while the pointer is down on it.
+  static constexpr float kPressedScale = 0.94f;
 
   void beginFrame(World& world) override;
 
@@ -95,6 +101,7 @@ class UiSystem : public System {
   void relayout();
   Hit hitIn(const std::vector<Node>& nodes, glm::vec2 p) const;
   PicturePtr spriteFor(const std::string& name);
+  const Style* styleFor(const std::string& name);
 
   World& world_;
   glm::vec2 screen_{kReferenceWidth, kReferenceHeight};
@@ -105,6 +112,10 @@ class UiSystem : public System {
   std::function<PicturePtr(const std::string&)> spriteLoader_;
   std::unordered_map<std::string, PicturePtr> sprites_;
   std::vector<Ref<Canvas>> canvases_;
+  std::shared_ptr<const Skin> skin_;
+  bool skinTried_ = false;
+  std::unordered_map<std::string, bool> warnedStyles_;
+  bool drawing_ = false;  // the walk is for drawing: pressed buttons show shrunk
 };
 
 }  // namespace engine::ui

@@ -31,11 +31,18 @@ struct Instance {
 };
 static_assert(sizeof(Instance) == 29 * sizeof(float));
 
+// Skinned shapes carry their signed-distance parameters on every corner, so shapes of any
+// kind share a batch with plain images.
 struct UiVertex {
   float x, y, u, v;
   std::uint8_t r, g, b, a;
+  std::uint8_t br, bg, bb, ba;  // border colour
+  float localX, localY;         // from the shape's centre, pixels
+  float halfX, halfY;           // the shape's half size, pixels
+  float radius, border, shadow, gradient;
+  float kind;  // engine::render::UiShapeKind
 };
-static_assert(sizeof(UiVertex) == 20);
+static_assert(sizeof(UiVertex) == 60);
 
 struct GpuMesh {
   engine::render::MeshDesc desc;
@@ -129,7 +136,8 @@ struct Renderer::State {
   // The UI pass (UiPass.cpp) and the text atlases it draws from (TextAtlases.cpp).
   void drawUi(const engine::render::FrameData& frame, glm::ivec2 size);
   void addQuad(glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uvMax, glm::vec4 color,
-               GLuint texture, bool coverage, glm::ivec2 size);
+               GLuint texture, bool coverage, glm::ivec2 size,
+               const engine::render::UiShape& shape = {});
   void flushUi(glm::ivec2 size);
   const AtlasEntry* atlasFor(bool wantBold, int pixels);
 };

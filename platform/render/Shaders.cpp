@@ -64,26 +64,96 @@ const char* kUiVertex = R"(#version 300 es
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aBorderColor;
+layout(location = 4) in vec4 aLocalHalf;
+layout(location = 5) in vec4 aShape;
+layout(location = 6) in float aKind;
 uniform vec2 uViewport;
 out vec2 vUv;
 out vec4 vColor;
+out vec4 vBorderColor;
+out vec4 vLocalHalf;
+out vec4 vShape;
+flat out int vKind;
 void main() {
   vUv = aUv;
   vColor = aColor;
+  vBorderColor = aBorderColor;
+  vLocalHalf = aLocalHalf;
+  vShape = aShape;
+  vKind = int(aKind + 0.5);
   gl_Position = vec4(aPosition / uViewport * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
 
+// Shapes are signed distances in pixels (negative inside), so their edges are anti-aliased
+// over one pixel at any size. Kinds: 0 plain, 1 rounded box, 2 five-pointed star, 3 ribbon.
 const char* kUiFragment = R"(#version 300 es
-precision mediump float;
+precision highp float;
 in vec2 vUv;
 in vec4 vColor;
+in vec4 vBorderColor;
+in vec4 vLocalHalf;  // xy: from the centre, zw: extent size
+in vec4 vShape;      // radius, border, shadow, gradient
+flat in int vKind;
 uniform sampler2D uTexture;
 uniform int uCoverage;  // 1: a glyph atlas, whose red channel is the coverage
 out vec4 fragColor;
+
+float roundedBox(vec2 p, vec2 extent, float r) {
+  r = min(r, min(extent.x, extent.y));
+  vec2 q = abs(p) - extent + r;
+  return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+}
+
+float star(vec2 p, float r) {
+  const vec2 k1 = vec2(0.809016994375, -0.587785252292);
+  const vec2 k2 = vec2(-k1.x, k1.y);
+  p.x = abs(p.x);
+  p -= 2.0 * max(dot(k1, p), 0.0) * k1;
+  p -= 2.0 * max(dot(k2, p), 0.0) * k2;
+  p.x = abs(p.x);
+  p.y -= r;
+  vec2 ba = 0.45 * vec2(-k1.y, k1.x) - vec2(0.0, 1.0);
+  float h = clamp(dot(p, ba) / dot(ba, ba), 0.0, r);
+  return length(p - ba * h) * sign(p.y * ba.x - p.x * ba.y);
+}
+
+float shape(vec2 p, vec2 extent) {
+  if (vKind == 2) return star(p, min(extent.x, extent.y));
+  float d = roundedBox(p, extent, vKind == 3 ? 0.0 : vShape.x);
+  if (vKind == 3) {
+    // The notch: a V cut up into the lower end, as deep as the radius.
+    float cut = -extent.y + vShape.x * (1.0 - abs(p.x) / max(extent.x, 1.0)) - p.y;
+    d = max(d, cut * 0.7);
+  }
+  return d;
+}
+
 void main() {
   vec4 t = texture(uTexture, vUv);
-  fragColor = vColor * (uCoverage == 1 ? vec4(1.0, 1.0, 1.0, t.r) : t);
+  vec4 base = vColor * (uCoverage == 1 ? vec4(1.0, 1.0, 1.0, t.r) : t);
+  if (vKind == 0) {
+    fragColor = base;
+    return;
+  }
+  vec2 p = vLocalHalf.xy, extent = vLocalHalf.zw;
+  float d = shape(p, extent);
+  float inside = clamp(0.5 - d, 0.0, 1.0);
+  // Lighter at the top, darker at the bottom.
+  float along = clamp(p.y / max(extent.y, 1.0), -1.0, 1.0);
+  vec3 fill = base.rgb * (1.0 + vShape.w * 0.35 * along);
+  float onBorder = vShape.y > 0.0 ? clamp(d + vShape.y + 0.5, 0.0, 1.0) : 0.0;
+  vec3 rgb = mix(fill, vBorderColor.rgb, onBorder);
+  float a = mix(base.a, vBorderColor.a, onBorder) * inside;
+  float shadowA = 0.0;
+  if (vShape.z > 0.0) {
+    float ds = shape(p + vec2(0.0, vShape.z * 0.5), extent);
+    shadowA = 0.4 * base.a * (1.0 - smoothstep(-vShape.z * 0.5, vShape.z, ds));
+  }
+  float outA = a + shadowA * (1.0 - a);
+  if (outA <= 0.0) discard;
+  fragColor = vec4(rgb * a / outA, outA);
 }
 )";
 

@@ -37,6 +37,18 @@ void Renderer::State::makeUiBuffers() {
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex),
                         reinterpret_cast<const void*>(offsetof(UiVertex, r)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex),
+                        reinterpret_cast<const void*>(offsetof(UiVertex, br)));
+  glEnableVertexAttribArray(4);
+  glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                        reinterpret_cast<const void*>(offsetof(UiVertex, localX)));
+  glEnableVertexAttribArray(5);
+  glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                        reinterpret_cast<const void*>(offsetof(UiVertex, radius)));
+  glEnableVertexAttribArray(6);
+  glVertexAttribPointer(6, 1, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                        reinterpret_cast<const void*>(offsetof(UiVertex, kind)));
   std::vector<std::uint16_t> quadIndices;
   quadIndices.reserve(std::size_t(kMaxUiQuads) * 6);
   for (int q = 0; q < kMaxUiQuads; ++q) {
@@ -51,7 +63,8 @@ void Renderer::State::makeUiBuffers() {
 }
 
 void Renderer::State::addQuad(glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uvMax,
-                              glm::vec4 color, GLuint texture, bool coverage, glm::ivec2 size) {
+                              glm::vec4 color, GLuint texture, bool coverage, glm::ivec2 size,
+                              const UiShape& shape) {
   if (int(uiVertices.size() / 4) >= kMaxUiQuads) flushUi(size);
   int quad = int(uiVertices.size() / 4);
   if (uiBatches.empty() || uiBatches.back().texture != texture ||
@@ -59,12 +72,29 @@ void Renderer::State::addQuad(glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm
     uiBatches.push_back({texture, coverage, quad, 0});
   }
   ++uiBatches.back().quads;
-  std::uint8_t r = toByte(color.r), g = toByte(color.g), b = toByte(color.b), a = toByte(color.a);
+  UiVertex v{};
+  v.r = toByte(color.r), v.g = toByte(color.g), v.b = toByte(color.b), v.a = toByte(color.a);
+  v.kind = float(shape.kind);
+  glm::vec2 centre = (min + max) * 0.5f, half = (max - min) * 0.5f;
+  if (shape.kind != UiShapeKind::Plain) {
+    v.br = toByte(shape.borderColor.r), v.bg = toByte(shape.borderColor.g);
+    v.bb = toByte(shape.borderColor.b), v.ba = toByte(shape.borderColor.a);
+    v.halfX = half.x, v.halfY = half.y;
+    v.radius = shape.radius, v.border = shape.border, v.shadow = shape.shadow;
+    v.gradient = shape.gradient;
+    // The quad grows to hold the shadow, which falls below the shape and spreads around it.
+    glm::vec2 pad(shape.shadow * 1.2f, shape.shadow * 1.6f);
+    min -= pad;
+    max += glm::vec2(pad.x, shape.shadow * 0.6f);
+  }
   // Counter-clockwise from the bottom-left; uv v=0 is the top of the image.
-  uiVertices.push_back({min.x, min.y, uvMin.x, uvMax.y, r, g, b, a});
-  uiVertices.push_back({max.x, min.y, uvMax.x, uvMax.y, r, g, b, a});
-  uiVertices.push_back({max.x, max.y, uvMax.x, uvMin.y, r, g, b, a});
-  uiVertices.push_back({min.x, max.y, uvMin.x, uvMin.y, r, g, b, a});
+  const glm::vec2 corners[4] = {min, {max.x, min.y}, max, {min.x, max.y}};
+  const glm::vec2 uvs[4] = {{uvMin.x, uvMax.y}, uvMax, {uvMax.x, uvMin.y}, uvMin};
+  for (int i = 0; i < 4; ++i) {
+    v.x = corners[i].x, v.y = corners[i].y, v.u = uvs[i].x, v.v = uvs[i].y;
+    v.localX = corners[i].x - centre.x, v.localY = corners[i].y - centre.y;
+    uiVertices.push_back(v);
+  }
   ++stats.uiQuads;
 }
 
@@ -113,8 +143,14 @@ void Renderer::State::drawUi(const FrameData& frame, glm::ivec2 size) {
       glm::vec2 min = canvas.toPixels({image->rect.x, image->rect.y});
       glm::vec2 max = canvas.toPixels(
           {image->rect.x + image->rect.width * fill, image->rect.y + image->rect.height});
+      UiShape shape = image->shape;
+      auto finite = [](float x) { return std::isfinite(x) ? std::max(x, 0.0f) : 0.0f; };
+      shape.radius = finite(shape.radius) * canvas.scale;
+      shape.border = finite(shape.border) * canvas.scale;
+      shape.shadow = finite(shape.shadow) * canvas.scale;
+      shape.gradient = std::clamp(finite(shape.gradient), 0.0f, 1.0f);
       addQuad(min, max, {0, 0}, {fill, 1}, image->color, texture ? texture->id : whiteTexture.get(),
-              false, size);
+              false, size, shape);
     } else if (const auto* label = std::get_if<UiText>(&item)) {
       if (label->text.empty() || !valid(label->rect) || !(label->color.a > 0.0f)) continue;
       float pixels = label->fontSize * canvas.scale;

@@ -12,6 +12,7 @@
 #include "engine/log/Log.h"
 #include "engine/render/CameraMath.h"
 #include "engine/render/CanvasMapping.h"
+#include "engine/ui/Skin.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
 #include "tests/support/TempDir.h"
@@ -225,7 +226,7 @@ TEST_F(RenderTest, TexturedQuadAndSpriteShowTheImageUpright) {
   glm::mat4 world = glm::rotate(glm::translate(glm::mat4(1), {-3, 0, 10}), glm::radians(-90.0f),
                                 glm::vec3(1, 0, 0));
   f.meshes.push_back({plane, world, glm::vec4(1), quadrants()});
-  f.ui.push_back(UiImage{{800, 200, 400, 400}, glm::vec4(1), quadrants(), 1});
+  f.ui.push_back(UiImage{{800, 200, 400, 400}, glm::vec4(1), quadrants(), 1, {}});
   engine::Picture image = draw(f);
 
   struct Spot {
@@ -253,7 +254,7 @@ TEST_F(RenderTest, UiImageFillShowsOnlyItsLeftPart) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fill);
     FrameData f = scene();
-    f.ui.push_back(UiImage{{200, 200, 800, 200}, glm::vec4(1), nullptr, c.fill});
+    f.ui.push_back(UiImage{{200, 200, 800, 200}, glm::vec4(1), nullptr, c.fill, {}});
     engine::Picture image = draw(f);
     for (float x = 210; x < 1000; x += 40) {
       glm::ivec3 got = at(image, canvasPixel({x, 300}));
@@ -262,6 +263,54 @@ TEST_F(RenderTest, UiImageFillShowsOnlyItsLeftPart) {
     }
     EXPECT_TRUE(near(at(image, canvasPixel({400, 150})), kSkyBytes));
     EXPECT_TRUE(near(at(image, canvasPixel({400, 450})), kSkyBytes));
+  }
+}
+
+TEST_F(RenderTest, SkinnedShapesHaveRoundCornersBordersShadowsAndStars) {
+  FrameData f = scene();
+  UiShape box{UiShapeKind::RoundedBox, 60, 10, {0, 0, 0, 1}, 30, 0};
+  f.ui.push_back(UiImage{{100, 200, 400, 300}, {1, 0, 0, 1}, nullptr, 1, box});
+  UiShape star{UiShapeKind::Star};
+  f.ui.push_back(UiImage{{700, 200, 300, 300}, {0, 1, 0, 1}, nullptr, 1, star});
+  engine::Picture image = draw(f);
+  EXPECT_TRUE(near(at(image, canvasPixel({300, 350})), {255, 0, 0})) << "the fill";
+  EXPECT_TRUE(near(at(image, canvasPixel({104, 350})), {0, 0, 0})) << "the border";
+  EXPECT_TRUE(near(at(image, canvasPixel({103, 497})), kSkyBytes)) << "a rounded-off corner";
+  glm::ivec3 shadow = at(image, canvasPixel({300, 190}));
+  EXPECT_LT(shadow.z, kSkyBytes.z - 20) << "a shadow below: " << str(shadow);
+  EXPECT_TRUE(near(at(image, canvasPixel({300, 520})), kSkyBytes, 6)) << "none far above";
+  EXPECT_TRUE(near(at(image, canvasPixel({850, 350})), {0, 255, 0})) << "the star's middle";
+  EXPECT_TRUE(near(at(image, canvasPixel({850, 470})), {0, 255, 0}, 30)) << "its top point";
+  EXPECT_TRUE(near(at(image, canvasPixel({705, 495})), kSkyBytes)) << "nothing in the corner";
+}
+
+TEST_F(RenderTest, TheSkinsMedalsShowTheirMetalAtTheCentre) {
+  auto skin =
+      engine::ui::Skin::load(std::filesystem::path(FLETCH_TEST_CONTENT_DIR) / "ui" / "skin.json");
+  ASSERT_TRUE(skin);
+  struct Case {
+    const char* style;
+    glm::ivec3 metal;
+  };
+  const Case cases[] = {{"medal-gold", {0xf5, 0xc4, 0x31}},
+                        {"medal-silver", {0xd3, 0xd9, 0xdf}},
+                        {"medal-bronze", {0xcd, 0x85, 0x45}}};
+  FrameData f = scene();
+  float x = 200;
+  for (const Case& c : cases) {
+    const engine::ui::Style* s = skin->find(c.style);
+    ASSERT_TRUE(s) << c.style;
+    f.ui.push_back(UiImage{{x, 260, 200, 200}, s->fill, nullptr, 1, s->shape});
+    x += 300;
+  }
+  engine::Picture image = draw(f);
+  x = 200;
+  for (const Case& c : cases) {
+    glm::ivec3 got = at(image, canvasPixel({x + 100, 360}));
+    EXPECT_TRUE(near(got, c.metal, 4)) << c.style << " " << str(got);
+    EXPECT_TRUE(near(at(image, canvasPixel({x + 4, 264})), kSkyBytes, 30))
+        << c.style << " is round";
+    x += 300;
   }
 }
 
@@ -335,7 +384,7 @@ TEST_F(RenderTest, TexturesUploadOnceAndGoWithTheirImage) {
       {meshes_.add(MeshDesc::box(glm::vec3(1))), placed({-2, 0, 10}), glm::vec4(1), image});
   f.meshes.push_back(
       {meshes_.add(MeshDesc::box(glm::vec3(1))), placed({2, 0, 10}), glm::vec4(1), image});
-  f.ui.push_back(UiImage{{0, 0, 50, 50}, glm::vec4(1), image, 1});
+  f.ui.push_back(UiImage{{0, 0, 50, 50}, glm::vec4(1), image, 1, {}});
   long before = renderer_->stats().textureUploads;
   draw(f);
   engine::Picture second = draw(f);
@@ -437,7 +486,7 @@ TEST_F(RenderTest, ResizedWindowDrawsAtItsNewSize) {
   SDL_SetWindowSize(window_->sdlWindow(), 320, 240);
   FrameData f = scene();
   f.ui.push_back(
-      UiImage{{0, 0, 640, 360}, glm::vec4(1), nullptr, 1});  // canvas bottom-left quarter
+      UiImage{{0, 0, 640, 360}, glm::vec4(1), nullptr, 1, {}});  // canvas bottom-left quarter
   engine::Picture image = draw(f);
   ASSERT_EQ(image.width, window_->drawableSize().x);
   ASSERT_EQ(image.height, window_->drawableSize().y);

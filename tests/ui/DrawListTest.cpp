@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <memory>
+#include <regex>
 
 #include "engine/render/CanvasMapping.h"
 #include "tests/ui/UiFixture.h"
@@ -131,6 +134,87 @@ TEST_F(UiDraws, ButtonImagesAreTintedWhilePressedOrGreyed) {
   b->interactable = false;
   EXPECT_EQ(color(), b->disabledTint);
   EXPECT_EQ(b->object().getComponent<ui::Image>()->color, glm::vec4(1)) << "its own colour stays";
+}
+
+TEST_F(UiDraws, APressedButtonShrinksAndDarkensButKeepsItsTapArea) {
+  Button* b = button("Play", canvas, {{200, 100}});
+  auto rect = [&] { return std::get<render::UiImage>(draws()[0]).rect; };
+  const render::Rect rest = rect();
+  press(at({0, 0}));
+  const render::Rect down = rect();
+  EXPECT_NEAR(down.width, rest.width * UiSystem::kPressedScale, 0.01f);
+  EXPECT_NEAR(down.x + down.width / 2, rest.x + rest.width / 2, 0.01f)
+      << "shrinks about its centre";
+  const glm::vec4 pressed = std::get<render::UiImage>(draws()[0]).color;
+  EXPECT_LT(pressed.r + pressed.g + pressed.b, 3.0f) << "darker than at rest";
+  // A release at the very edge of the resting button is still a click.
+  release(at({99, 0}));
+  EXPECT_EQ(pings(b), 1);
+  EXPECT_NEAR(rect().width, rest.width, 0.01f);
+}
+
+TEST_F(UiDraws, StyledImagesTakeTheSkinsShapeAndFillTimesTheirColour) {
+  ui.setSkin(ui::Skin::parse(R"({ "palette": { "gold": "#ff8000" },
+    "styles": { "chip": { "fill": "gold", "radius": 12, "border": 3, "borderColor": "#000000",
+                          "shadow": 4, "gradient": 0.5 },
+                "star": { "shape": "star", "fill": "#ffffff80" } } })",
+                             "test"));
+  auto* chip = image("Chip", canvas, 1.0f, {{100, 50}});
+  chip->color = {1, 1, 1, 0.5f};
+  chip->style = "chip";
+  image("Star", canvas, 1.0f)->style = "star";
+  image("Unknown", canvas, 0.5f)->style = "nope";
+  const auto out = draws();
+  ASSERT_EQ(out.size(), 3u);
+  const auto& c = std::get<render::UiImage>(out[0]);
+  EXPECT_EQ(c.shape.kind, render::UiShapeKind::RoundedBox);
+  EXPECT_FLOAT_EQ(c.shape.radius, 12);
+  EXPECT_FLOAT_EQ(c.shape.border, 3);
+  EXPECT_FLOAT_EQ(c.shape.shadow, 4);
+  EXPECT_FLOAT_EQ(c.shape.gradient, 0.5f);
+  EXPECT_NEAR(c.color.g, 128 / 255.0f, 1e-3);
+  EXPECT_FLOAT_EQ(c.color.a, 0.5f) << "the image's fade reaches the fill";
+  EXPECT_FLOAT_EQ(c.shape.borderColor.a, 0.5f) << "and the border";
+  const auto& star = std::get<render::UiImage>(out[1]);
+  EXPECT_EQ(star.shape.kind, render::UiShapeKind::Star);
+  EXPECT_NEAR(star.color.a, 128 / 255.0f, 1e-3);
+  const auto& plain = std::get<render::UiImage>(out[2]);
+  EXPECT_EQ(plain.shape.kind, render::UiShapeKind::Plain) << "an unknown style draws plain";
+  EXPECT_FLOAT_EQ(plain.color.r, 0.5f);
+}
+
+TEST(Skin, BadEntriesAreSkippedAndTheRestLoads) {
+  auto skin = ui::Skin::parse(R"({ "palette": { "ok": "#102030", "bad": "red" },
+    "styles": { "good": { "fill": "ok" }, "badColour": { "fill": "nowhere" },
+                "badShape": { "shape": "hexagon" }, "negative": { "radius": -3 },
+                "short": { "fill": "#fff" }, "notAnObject": 3 } })",
+                              "test");
+  ASSERT_TRUE(skin);
+  EXPECT_EQ(skin->size(), 2u);
+  ASSERT_TRUE(skin->find("good"));
+  EXPECT_NEAR(skin->find("good")->fill.b, 48 / 255.0f, 1e-4);
+  ASSERT_TRUE(skin->find("short"));
+  EXPECT_EQ(skin->find("short")->fill, glm::vec4(1));
+  EXPECT_FALSE(ui::Skin::parse("[1, 2", "broken"));
+  EXPECT_FALSE(ui::Skin::load("/nonexistent/skin.json"));
+}
+
+TEST(Skin, TheGamesSkinHasEveryStyleItsPagesName) {
+  auto skin = ui::Skin::load(std::filesystem::path(FLETCH_TEST_CONTENT_DIR) / "ui" / "skin.json");
+  ASSERT_TRUE(skin);
+  for (const char* name : {"panel", "button-primary", "button-secondary", "header", "hud-chip",
+                           "medal-gold", "medal-silver", "medal-bronze", "medal-star"})
+    EXPECT_TRUE(skin->find(name)) << name;
+  // Every style a scene file names is in the skin.
+  const std::regex named(R"re("style"\s*:\s*"([^"]+)")re");
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(
+           std::filesystem::path(FLETCH_TEST_CONTENT_DIR) / "scenes")) {
+    if (entry.path().extension() != ".json") continue;
+    std::ifstream in(entry.path());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::sregex_iterator m(text.begin(), text.end(), named), end; m != end; ++m)
+      EXPECT_TRUE(skin->find((*m)[1].str())) << entry.path() << " names " << (*m)[1].str();
+  }
 }
 
 TEST_F(UiDraws, SpriteNamesAreLoadedOnceAndAMissOnlyWarnsOnce) {
