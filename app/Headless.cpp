@@ -1,7 +1,9 @@
 // Headless runs: exactly 1/60 s per frame, no window, the log on stdout.
+#include <chrono>
 #include <cstdio>
 #include <string>
 
+#include "app/FrameStats.h"
 #include "app/GameHost.h"
 #include "app/Run.h"
 #include "engine/log/Log.h"
@@ -25,13 +27,21 @@ int runHeadless(const Options& options, const ContentDirs& dirs) {
   // The bot stops the run once it has played the last level, so it needs no frame count.
   const int frames = options.frames.value_or(options.autoplay ? kAutoplayFrames : kDefaultFrames);
   int ran = 0;
+  FrameStats stats;
   while (ran < frames && !host.world().quitRequested() &&
          !(host.autoplay() && host.autoplay()->finished())) {
+    const auto start = std::chrono::steady_clock::now();
     host.step(kFrame);
     ++ran;
+    if (options.stats) {
+      const std::chrono::duration<double, std::milli> spent =
+          std::chrono::steady_clock::now() - start;
+      stats.add(host.world().sceneName(), spent.count());
+    }
   }
   if (host.autoplay() && !host.autoplay()->finished())
     engine::log::info(host.autoplay()->summary() + " (stopped before the last level)");
+  if (options.stats) std::fputs(stats.report().c_str(), stdout);
   engine::log::info(
       std::string(host.world().quitRequested() ? "the game quit" : "headless run finished") +
       " after " + std::to_string(ran) + " frames in scene \"" + host.world().sceneName() + "\"");

@@ -25,6 +25,8 @@ const char* usageText() {
          "  --level N                open forest level N directly (or that level of --scene)\n"
          "  --headless               no window: fixed 1/60 s frames, log to stdout\n"
          "  --frames N               stop after N frames\n"
+         "  --stats                  print median and 99th-percentile frame times per scene at "
+         "exit\n"
          "  --script FILE            drive the pointer from a script (JSON)\n"
          "  --seed S                 seed for everything random (default 1)\n"
          "  --screenshot FILE        write the last frame as PNG\n"
@@ -100,6 +102,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       o.version = true;
     } else if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--stats") {
+      o.stats = true;
     } else if (a == "--demo") {
       o.demo = true;
     } else if (a == "--autoplay") {

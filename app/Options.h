@@ -30,6 +30,7 @@ struct Options {
   std::optional<std::string> screenshot;  // PNG written after the last frame
   std::optional<std::string> content;     // content folder
   std::optional<int> frames;
+  bool stats = false;  // frame times per scene at exit
   unsigned seed = 1;
 };
 

@@ -4,8 +4,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 
+#include "app/FrameStats.h"
 #include "app/GameHost.h"
 #include "app/Run.h"
 #include "engine/audio/AudioSystem.h"
@@ -45,6 +48,27 @@ void addNotice(engine::render::FrameData& frame, const std::string& text) {
   frame.ui.push_back(t);
 }
 
+// Mesa compiles every shader variant on first use; its disk cache turns that into a file read on
+// every later start. Ours lives under the XDG cache dir, unless the player chose a place.
+void useShaderCache() {
+  if (std::getenv("MESA_SHADER_CACHE_DIR")) return;
+  std::filesystem::path dir;
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  if (xdg && std::filesystem::path(xdg).is_absolute()) {
+    dir = xdg;
+  } else if (home && *home) {
+    dir = std::filesystem::path(home) / ".cache";
+  } else {
+    return;  // nowhere to keep it: Mesa decides on its own
+  }
+  dir /= "fletch/shaders";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return;  // a read-only home: compile as before
+  setenv("MESA_SHADER_CACHE_DIR", dir.c_str(), 0);
+}
+
 // Everything a windowed run keeps between frames. It lives on the heap and is owned by the frame
 // loop, because in a browser the loop outlives runWindowed().
 struct WindowedRun {
@@ -65,9 +89,12 @@ struct WindowedRun {
   std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
   int frameCount = 0;
   int exitCode = 0;
+  FrameStats stats;
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
 
 bool WindowedRun::frame() {
+  const auto frameStart = std::chrono::steady_clock::now();
   engine::World& world = host.world();
   bool running = true;
   SDL_Event ev;
@@ -121,19 +148,33 @@ bool WindowedRun::frame() {
     running = false;
   }
   window->present();
+  if (options.stats) {
+    const std::chrono::duration<double, std::milli> spent =
+        std::chrono::steady_clock::now() - frameStart;
+    stats.add(world.sceneName(), spent.count());
+    if (frameCount == 1) {
+      const std::chrono::duration<double, std::milli> toFirst =
+          std::chrono::steady_clock::now() - started;
+      stats.setStartToFirstFrame(toFirst.count());
+    }
+    if (!running) std::fputs(stats.report().c_str(), stdout);
+  }
   return running;
 }
 
 }  // namespace
 
 int runWindowed(const Options& options, const ContentDirs& dirs) {
+  const auto started = std::chrono::steady_clock::now();
   std::string error;
   // The host first: its settings choose the window's quality, over this platform's defaults.
   auto run = std::make_shared<WindowedRun>(options, dirs);
+  run->started = started;
   const platform::Settings& settings = run->host.settings();
   platform::WindowOptions wo = platform::defaultWindowOptions();
   wo.msaaSamples = settings.integer("graphics.msaaSamples", wo.msaaSamples, 0, 16);
   wo.vsync = settings.flag("graphics.vsync", wo.vsync);
+  useShaderCache();  // before the GL context, which reads it once
   auto window = platform::Window::create(wo, &error);
   if (!window) {
     std::fprintf(stderr,
@@ -153,6 +194,11 @@ int runWindowed(const Options& options, const ContentDirs& dirs) {
     return 3;
   }
   engine::log::info("window: " + window->glDescription() + " via " + window->videoDriver());
+  // One line that says what a frame costs depends on: the renderer, anti-aliasing and scale.
+  engine::log::info(
+      "graphics: renderer " + window->glDescription() + ", anti-aliasing " +
+      (window->samples() > 0 ? std::to_string(window->samples()) + "x MSAA" : std::string("off")) +
+      ", render scale 1.0");
 
   run->window = std::move(window);
   run->renderer = std::move(renderer);

@@ -23,7 +23,19 @@ std::unique_ptr<Renderer> Renderer::create(Window& window, const RendererOptions
 }
 
 Renderer::~Renderer() {
-  if (s_) s_->window->makeCurrent();  // GL objects go with the right context
+  if (!s_) return;
+  s_->window->makeCurrent();  // GL objects go with the right context
+  if (s_->lastFrameDone) glDeleteSync(s_->lastFrameDone);
+}
+
+// Where nothing blocks on a swap (an offscreen pbuffer, some drivers), a loop could queue frames
+// faster than the rasterizer finishes them, and every queued frame holds its commands and
+// buffers. Waiting here for the frame before keeps memory flat and makes frame times honest.
+void Renderer::State::waitForLastFrame() {
+  if (!lastFrameDone) return;
+  glClientWaitSync(lastFrameDone, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+  glDeleteSync(lastFrameDone);
+  lastFrameDone = nullptr;
 }
 
 bool Renderer::State::init(std::string* error) {
@@ -58,6 +70,7 @@ bool Renderer::State::init(std::string* error) {
 void Renderer::draw(const FrameData& frame, const MeshLibrary& meshes) {
   State& s = *s_;
   s.window->makeCurrent();
+  s.waitForLastFrame();
   ++s.frame;
   s.stats.drawCalls = 0;
   s.stats.meshInstances = 0;
@@ -82,6 +95,8 @@ void Renderer::draw(const FrameData& frame, const MeshLibrary& meshes) {
     s.warnedGlError = true;  // once: a broken driver would otherwise flood the log
     engine::log::warning("renderer: " + e + " while drawing a frame");
   }
+  s.lastFrameDone = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  glFlush();
   s.textures->collect();
   s.stats.textures = s.textures->size();
   s.stats.textureUploads = s.textures->uploads();

@@ -119,11 +119,14 @@ struct Renderer::State {
   std::vector<UiBatch> uiBatches;
 
   std::uint64_t frame = 0;
+  // The previous frame's end: the next frame waits on it, so at most one frame is ever queued.
+  GLsync lastFrameDone = nullptr;
   bool warnedGlError = false;
   RenderStats stats;
 
   // Setup, one step per pass; init runs them all and fails when GL does.
   bool init(std::string* error);
+  void waitForLastFrame();
   bool makePrograms(std::string* error);  // Shaders.cpp
   void makeUiBuffers();                   // UiPass.cpp
   void loadFonts();                       // TextAtlases.cpp

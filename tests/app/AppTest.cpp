@@ -24,9 +24,9 @@ struct RunResult {
   std::string output;
 };
 
-RunResult run(const std::string& args) {
+RunResult run(const std::string& args, const std::string& env = "") {
   // System libraries (the display bus, the GL driver) keep memory until exit on purpose.
-  const std::string cmd = std::string("LSAN_OPTIONS=suppressions=") + FLETCH_TEST_SOURCE_DIR +
+  const std::string cmd = env + "LSAN_OPTIONS=suppressions=" + FLETCH_TEST_SOURCE_DIR +
                           "/tests/render/lsan-system.supp " + FLETCH_BIN + " " + args + " 2>&1";
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
   std::string out;
@@ -219,6 +219,37 @@ TEST(App, OffscreenScreenshotShowsTheScene) {
   const auto ground = at(640, 650);
   EXPECT_GT(sky[2], sky[0]) << "the top is blue sky";
   EXPECT_GT(ground[1], ground[2]) << "the bottom is green ground";
+}
+
+// --stats in a window: frame times per scene, start-up, and the line that says what a frame
+// cost depends on; the shader cache goes under the XDG cache dir.
+TEST(App, OffscreenStatsReportFrameTimesAndTheGraphicsSetup) {
+  testing_support::TempDir dir;
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  const auto cache = dir.path() / "cache";
+  const RunResult r = run("--scene Menu --frames 12 --stats --data-dir " + dir.path().string(),
+                          "env -u MESA_SHADER_CACHE_DIR XDG_CACHE_HOME=" + cache.string() + " ");
+  ASSERT_EQ(r.code, 0) << r.output;
+  for (const char* part : {"graphics: renderer ", "anti-aliasing ", "render scale 1.0",
+                           "frame times (ms)", "start to first frame: ", "peak memory: "})
+    EXPECT_NE(r.output.find(part), std::string::npos) << part << " missing in\n" << r.output;
+  std::istringstream lines(r.output);
+  std::string line;
+  bool menuRow = false;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string scene;
+    int frames = 0;
+    double median = -1, p99 = -1;
+    if (words >> scene >> frames >> median >> p99 && scene == "Menu") {
+      menuRow = true;
+      EXPECT_EQ(frames, 12);
+      EXPECT_GT(median, 0.0);
+      EXPECT_GE(p99, median);
+    }
+  }
+  EXPECT_TRUE(menuRow) << r.output;
+  EXPECT_TRUE(std::filesystem::is_directory(cache / "fletch" / "shaders"));
 }
 
 TEST(App, WithoutAGpuContextItSaysSoAndOffersHeadless) {
