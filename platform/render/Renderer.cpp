@@ -95,8 +95,10 @@ void Renderer::draw(const FrameData& frame, const MeshLibrary& meshes) {
     s.warnedGlError = true;  // once: a broken driver would otherwise flood the log
     engine::log::warning("renderer: " + e + " while drawing a frame");
   }
+#if !defined(__EMSCRIPTEN__)  // a browser paces frames itself; WebGL refuses an unbounded wait
   s.lastFrameDone = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
   glFlush();
+#endif
   s.textures->collect();
   s.stats.textures = s.textures->size();
   s.stats.textureUploads = s.textures->uploads();
