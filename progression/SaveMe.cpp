@@ -12,6 +12,7 @@
 #include "gameplay/Header.h"
 #include "gameplay/UIManager.h"
 #include "gameplay/scaleAnim.h"
+#include "progression/PopupAnim.h"
 #include "progression/Resultmanager.h"
 #include "shell/AdCalls.h"
 #include "shell/PrefKeys.h"
@@ -66,19 +67,7 @@ void SaveMe::Open() {
     if (*button) (*button)->setActive(stored >= k);
   stopArrowPulse();
 
-  engine::tween::value(object(), 0.0f, initalpha, 0.5f).onUpdate("FadeAlp");
-  if (board) {
-    board->transform().setLocalPosition({0, 0, 0});
-    engine::tween::moveLocalY(board.get(), 1000, 0.5f).from().ease("out-back");
-  }
-  for (std::size_t i = 0; i < animated.size(); ++i) {
-    if (!animated[i]) continue;
-    animated[i]->transform().setLocalScale({1, 1, 1});
-    engine::tween::scaleXY(animated[i].get(), {0, 0}, 0.5f)
-        .from()
-        .delay(0.5f + 0.25f * static_cast<float>(i))
-        .ease("spring");
-  }
+  popup_anim::open(*this, board.get(), animated, initalpha);
 }
 
 // Stored arrows are spent only when they are there: a short store gives nothing and the offer
