@@ -58,8 +58,13 @@ GameHost::GameHost(const Options& options, ContentDirs dirs)
   world_->system<engine::ParticleSeeds>().reseed(options_.seed);
   scenes_ = std::make_unique<engine::SceneLibrary>(dirs_.content / "scenes");
   scenes_->install(*world_);
+#ifdef __EMSCRIPTEN__
+  // The desktop networks answer from a timer thread, and a page has no threads: with none
+  // installed, each ad request logs that there is no ad network, as a phone without one would.
+#else
   adNetworks_ = std::make_unique<ScopedAdNetworks>(
       AdNetworks::desktop(settings_->get(), *world_, mainQueue_));
+#endif
 }
 
 GameHost::~GameHost() {

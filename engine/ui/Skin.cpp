@@ -73,7 +73,7 @@ std::shared_ptr<const Skin> Skin::parse(std::string_view text, const std::string
       continue;
     }
     bool ok = true;
-    auto colour = [&](const char* key, glm::vec4 fallback) {
+    auto colour = [&, &entry = entry](const char* key, glm::vec4 fallback) {
       const auto it = entry.find(key);
       if (it == entry.end()) return fallback;
       if (it->is_string()) {
@@ -85,7 +85,7 @@ std::shared_ptr<const Skin> Skin::parse(std::string_view text, const std::string
       ok = false;
       return fallback;
     };
-    auto number = [&](const char* key) {
+    auto number = [&, &entry = entry](const char* key) {
       const auto it = entry.find(key);
       if (it == entry.end()) return 0.0f;
       if (it->is_number() && it->get<float>() >= 0.0f) return it->get<float>();
