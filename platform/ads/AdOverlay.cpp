@@ -55,25 +55,25 @@ engine::SceneObject* button(engine::World& world, engine::SceneObject* parent, c
 
 }  // namespace
 
-AdOverlay* AdOverlay::open(engine::World& world, const OverlaySpec& spec, Reporter report) {
+AdOverlay* AdOverlay::open(engine::World& world, const OverlayLook& look, Reporter report) {
   engine::SceneObject* root = world.createObject("AdOverlay");
   world.keepOnLoad(*root);
   root->addComponent<engine::ui::Canvas>()->sortOrder = kOverlayOrder;
   auto* self = root->addComponent<AdOverlay>();
-  self->spec_ = spec;
+  self->look_ = look;
   self->report_ = std::move(report);
 
   engine::SceneObject* screen = world.createObject("Movie", root);
   screen->addComponent<movie::MovieImage>()->unscaledTime = true;
-  screen->getComponent<movie::MovieImage>()->play(spec.movie);
+  screen->getComponent<movie::MovieImage>()->play(look.movie);
 
-  label(box(world, root, "Ad", {0, 1}, {420, 60}, {24, -16}), "Ad \xc2\xb7 " + spec.label, 26,
+  label(box(world, root, "Ad", {0, 1}, {420, 60}, {24, -16}), "Ad \xc2\xb7 " + look.label, 26,
         true);
   self->countdown_ =
       label(box(world, root, "Countdown", {1, 1}, {380, 60}, {-24, -16}), "", 26, true);
   self->close_ = button(world, root, "Close", {-24, -90}, {200, 64}, "Close",
                         [self] { self->closeClicked(); });
-  if (spec.rewarded)
+  if (look.rewarded)
     self->skip_ = button(world, root, "Skip", {-24, -90}, {320, 64}, "Close (no reward)",
                          [self] { self->closeClicked(); });
 
@@ -111,7 +111,7 @@ bool AdOverlay::earlyCloseShown() const {
 }
 
 void AdOverlay::say(Report what) {
-  if (report_) report_(what, spec_.reward);
+  if (report_) report_(what, look_.reward);
 }
 
 void AdOverlay::update() {
@@ -121,19 +121,19 @@ void AdOverlay::update() {
 }
 
 void AdOverlay::refresh() {
-  const double endAt = spec_.rewarded ? spec_.rewardAfterSeconds : spec_.closeAfterSeconds;
+  const double endAt = look_.rewarded ? look_.rewardAfterSeconds : look_.closeAfterSeconds;
   if (!ended_ && elapsed_ >= endAt) {
     ended_ = true;
     say(Report::Ended);
-    if (spec_.rewarded) say(Report::Rewarded);
+    if (look_.rewarded) say(Report::Rewarded);
   }
   const int left = int(std::ceil(std::max(0.0, endAt - elapsed_)));
   if (countdown_)
     countdown_->text = ended_
-                           ? (spec_.rewarded ? "Reward earned" : "")
-                           : (spec_.rewarded ? "Reward in " : "Close in ") + std::to_string(left);
+                           ? (look_.rewarded ? "Reward earned" : "")
+                           : (look_.rewarded ? "Reward in " : "Close in ") + std::to_string(left);
   if (close_) close_->setActive(ended_);
-  if (skip_) skip_->setActive(!ended_ && elapsed_ >= spec_.skipAfterSeconds);
+  if (skip_) skip_->setActive(!ended_ && elapsed_ >= look_.skipAfterSeconds);
 }
 
 void AdOverlay::closeClicked() {

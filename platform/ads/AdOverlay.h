@@ -20,7 +20,7 @@ class Text;
 
 namespace platform::ads {
 
-struct OverlaySpec {
+struct OverlayLook {
   bool rewarded = false;
   std::string label;
   std::string movie;
@@ -35,7 +35,7 @@ class AdOverlay : public engine::Component {
   using Reporter = std::function<void(Report, const Reward&)>;
 
   // Builds the overlay (a canvas over everything, kept through scene changes) and starts it.
-  static AdOverlay* open(engine::World& world, const OverlaySpec& spec, Reporter report);
+  static AdOverlay* open(engine::World& world, const OverlayLook& look, Reporter report);
   // A banner strip: "Ad" and the label, where the banner was asked for.
   static engine::SceneObject* openBanner(engine::World& world, const std::string& label,
                                          BannerPosition position);
@@ -54,7 +54,7 @@ class AdOverlay : public engine::Component {
   void say(Report what);
   void refresh();
 
-  OverlaySpec spec_;
+  OverlayLook look_;
   Reporter report_;
   engine::Ref<engine::ui::Text> countdown_;
   engine::Ref<engine::SceneObject> close_;

@@ -75,16 +75,16 @@ class DesktopSource final : public AdSource {
       send({Report::Opened, key, ticket, {}, {}});
       return;
     }
-    OverlaySpec spec;
-    spec.rewarded = key.format == AdFormat::Rewarded;
-    spec.label = config_.label;
-    spec.movie = spec.rewarded ? config_.rewardedMovie : config_.interstitialMovie;
-    spec.closeAfterSeconds = config_.closeAfterSeconds;
-    spec.rewardAfterSeconds = config_.rewardAfterSeconds;
-    spec.skipAfterSeconds = config_.skipAfterSeconds;
-    spec.reward = config_.reward;
+    OverlayLook look;
+    look.rewarded = key.format == AdFormat::Rewarded;
+    look.label = config_.label;
+    look.movie = look.rewarded ? config_.rewardedMovie : config_.interstitialMovie;
+    look.closeAfterSeconds = config_.closeAfterSeconds;
+    look.rewardAfterSeconds = config_.rewardAfterSeconds;
+    look.skipAfterSeconds = config_.skipAfterSeconds;
+    look.reward = config_.reward;
     std::weak_ptr<Sink> weak = sink_;
-    AdOverlay::open(world_, spec, [weak, key, ticket](Report what, const Reward& reward) {
+    AdOverlay::open(world_, look, [weak, key, ticket](Report what, const Reward& reward) {
       // Named fields rather than a braced list: g++ 12 at -O3 warns falsely on the latter.
       AdReport report;
       report.what = what;

@@ -11,12 +11,12 @@
 
 namespace movietest {
 
-bool makeGreyMovie(const std::filesystem::path& out, const MovieSpec& spec, std::string* error) {
+bool makeGreyMovie(const std::filesystem::path& out, const MovieLook& look, std::string* error) {
   const auto raw = out.string() + ".rgba";
   {
     std::ofstream f(raw, std::ios::binary);
-    std::vector<char> frame(std::size_t(spec.width) * spec.height * 4);
-    for (int i = 0; i < spec.frames; ++i) {
+    std::vector<char> frame(std::size_t(look.width) * look.height * 4);
+    for (int i = 0; i < look.frames; ++i) {
       for (std::size_t p = 0; p < frame.size(); p += 4) {
         frame[p] = frame[p + 1] = frame[p + 2] = char(levelOf(i));
         frame[p + 3] = char(255);
@@ -26,8 +26,8 @@ bool makeGreyMovie(const std::filesystem::path& out, const MovieSpec& spec, std:
   }
   const auto log = out.string() + ".log";
   const std::string cmd = "ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt rgba -s " +
-                          std::to_string(spec.width) + "x" + std::to_string(spec.height) + " -r " +
-                          std::to_string(spec.fps) + " -i '" + raw +
+                          std::to_string(look.width) + "x" + std::to_string(look.height) + " -r " +
+                          std::to_string(look.fps) + " -i '" + raw +
                           "' -c:v libvpx-vp9 -lossless 1 -deadline realtime -cpu-used 8 '" +
                           out.string() + "' > '" + log + "' 2>&1";
   const int rc = std::system(cmd.c_str());

@@ -18,7 +18,7 @@ inline int levelOf(int frame) {
   return 20 + frame * 20;
 }
 
-struct MovieSpec {
+struct MovieLook {
   int frames = 10;
   int fps = 10;
   int width = 64;
@@ -26,7 +26,7 @@ struct MovieSpec {
 };
 
 // Writes the movie (VP9 in WebM) to `out`; false with ffmpeg's output in `error`.
-bool makeGreyMovie(const std::filesystem::path& out, const MovieSpec& spec, std::string* error);
+bool makeGreyMovie(const std::filesystem::path& out, const MovieLook& look, std::string* error);
 // Copies the first `bytes` of `from` to `to`.
 void cutCopy(const std::filesystem::path& from, const std::filesystem::path& to, std::size_t bytes);
 // Where the first block of frames starts in a WebM file: everything before it is the header.
@@ -36,7 +36,7 @@ void writeBytes(const std::filesystem::path& to, const std::string& bytes);
 // Which frame a picture shows (nearest grey level), or -1 for none.
 int frameShown(const engine::PicturePtr& picture);
 
-// Tests sharing one grey movie (the default MovieSpec), made once per suite in a temp dir.
+// Tests sharing one grey movie (the default MovieLook), made once per suite in a temp dir.
 class GreyMovieSuite : public ::testing::Test {
  protected:
   static void SetUpTestSuite();
