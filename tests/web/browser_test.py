@@ -47,12 +47,19 @@ def open_level(browser, server):
 
 
 def close_help(browser):
-    browser.frames(5)
+    # The game runs on the clock, not on frame counts, and a browser's frame rate varies with
+    # load: each pop-up gets a second to finish its motion before the next tap.
+    settle(browser)
     for _ in range(2):
         browser.mouse("mousePressed", *TAP)
         browser.frames(1)
         browser.mouse("mouseReleased", *TAP)
-        browser.frames(20)
+        settle(browser)
+
+
+def settle(browser):
+    browser.pump(1.0)
+    browser.frames(5)
 
 
 def shoot(browser):
