@@ -7,6 +7,7 @@
 #include "platform/settings/Settings.h"
 #include "services/AdsManagerQl.h"
 #include "services/RateManager.h"
+#include "services/RemoteConfigManager.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ void QlData::describe(engine::ClassBuilder& c) {
 void QlData::resetFlags() {
   NeedMenuAd = needExternalAd = MenuAdUrl = MenuAdImage = GameToDownload = forceOpen = "false";
   MenuAd2Url = platform::settings().text("promotion.secondGameId");
+  MenuAd_Image = nullptr;
   AddDelay = AddDelay_lf = AddDelay_ls = 1;
   MAddDelay = 60;
   externalwelcome = NeedRate = "no";
@@ -77,7 +79,7 @@ void QlData::start() {
   mee = this;
   if (RemoteCfg && !RemoteCfg->sendMessage("callBackend"))
     engine::log::warning("QlData: RemoteCfg has no callBackend");
-  if (startNetworksAtOnce) {
+  if (startNetworksAtOnce && !services::RemoteConfigManager::mee) {
     AdsIntlize();
     InitNetB();
     InitNetC();

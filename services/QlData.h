@@ -7,6 +7,7 @@
 
 #include "engine/core/Handle.h"
 #include "engine/core/SceneObject.h"
+#include "engine/render/Picture.h"
 #include "services/Ads_NewManger.h"
 
 class QlData : public Ads_NewManger {
@@ -24,6 +25,7 @@ class QlData : public Ads_NewManger {
   static inline std::string MenuAdUrl = "false";
   static inline std::string MenuAd2Url;  // the second promoted game, from the settings
   static inline std::string MenuAdImage = "false";
+  static inline engine::PicturePtr MenuAd_Image;  // the downloaded promotion picture
   static inline std::string GameToDownload = "false";
   static inline float AddDelay = 1;
   static inline float AddDelay_lf = 1;
@@ -44,7 +46,8 @@ class QlData : public Ads_NewManger {
   std::string RewardBasedVideo_Id;
   std::string NetBId;
   std::string NetCId;
-  // With no backend to start the networks after its login, they start on the first frame.
+  // With no backend to start the networks after its login (the promotion starts them then),
+  // they start on the first frame.
   bool startNetworksAtOnce = false;
 
   // ---- scheduler state for the run ----

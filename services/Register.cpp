@@ -6,7 +6,12 @@
 
 #include "engine/core/Reflect.h"
 #include "services/AdsManagerQl.h"
+#include "services/AppChecker.h"
+#include "services/GamePromotion.h"
+#include "services/LoadImageData.h"
 #include "services/MailHandler.h"
+#include "services/PushManager.h"
+#include "services/PushManagerBanner.h"
 #include "services/QlData.h"
 #include "services/QlDataFlags.h"
 #include "services/RateManager.h"
@@ -22,6 +27,11 @@ void registerServicesClasses() {
   r.add<TestMyAds>("TestMyAds");
   r.add<RateManager>("RateManager");
   r.add<MailHandler>("MailHandler");
+  r.add<GamePromotion>("GamePromotion");
+  r.add<LoadImageData>("LoadImageData");
+  r.add<AppChecker>("AppChecker");
+  r.add<PushManager>("PushManager");
+  r.add<PushManagerBanner>("PushManagerBanner");
   services::setRemoteFlags(std::make_unique<services::QlDataFlags>());
 
   AdCalls::showInterstitial.provide([](const std::string& page) {

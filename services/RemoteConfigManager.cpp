@@ -7,6 +7,9 @@
 #include "engine/log/Log.h"
 #include "platform/backend/HttpBackend.h"
 #include "platform/settings/Settings.h"
+#include "services/GamePromotion.h"
+#include "services/LoadImageData.h"
+#include "services/PushManager.h"
 #include "services/RemoteFlags.h"
 #include "services/ReviewMail.h"
 #include "services/TitleData.h"
@@ -53,7 +56,9 @@ void RemoteConfigManager::OnLoginSuccess(const platform::LoginResult& result) {
 
 void RemoteConfigManager::OnLoginFailure(const std::string& error) {
   MyToast::show("error " + error);
-  // With no title data the promotion is off: the start-up scene leads on to the next scene.
+  // With no title data the promotion is off: this only hides the logo and leads on, without
+  // the ad networks (not logged in).
+  if (GamePromotion* promotion = GamePromotion::mee.get()) promotion->ShowMenuAd();
   goOn();
 }
 
@@ -124,6 +129,8 @@ void RemoteConfigManager::GetUserData() {
 
 void installOnlineServices(platform::MainQueue& results) {
   setReviewMail(reviewMailFromSettings(results));
+  LoadImageData::setResultQueue(&results);
+  installPushService(results);
   const platform::Settings& s = platform::settings();
   platform::BackendConfig config;
   config.baseUrl = s.text("backend.url");
@@ -139,6 +146,8 @@ void installOnlineServices(platform::MainQueue& results) {
 
 void removeOnlineServices() {
   setReviewMail(nullptr);
+  LoadImageData::setResultQueue(nullptr);
+  removePushService();
   if (RemoteConfigManager::mee) shell::setStartupService(nullptr);
 }
 

@@ -2,6 +2,7 @@
 #include "services/TestMyAds.h"
 
 #include "engine/log/Log.h"
+#include "services/PushManager.h"
 #include "services/QlData.h"
 
 namespace {
@@ -61,6 +62,8 @@ void TestMyAds::CallAd_reward(int R_type) {
   onManager([R_type](QlData& m) { m.ShowNetBRewardVideo(R_type); });
 }
 void TestMyAds::Test_notifiaction() {
-  // Push notifications come with their own service; until then the button only says so.
-  engine::log::info("TestMyAds: no push manager in this build");
+  if (PushManager* push = PushManager::mee.get())
+    push->manualNotification();
+  else
+    engine::log::info("TestMyAds: no push manager in this run");
 }

@@ -29,6 +29,7 @@ constexpr Row kTable[] = {
     // A page on top closes first.
     {"*", "NativeDialogBox", Act::Call, "NativeDialogBox", "OnBack"},
     {"*", "ExitPopUp", Act::Call, "ExitPopUp", "Close"},
+    {"startup", "GamePromotion.GamePromotion_obj", Act::Call, "GamePromotion", "CloseMenuad"},
     {"Menu", "Settings", Act::Call, "Settings", "OnCloseClick"},
     {"level*", "HelpPopUp", Act::Call, "HelpPopUp", "Close"},
     {"level*", "UIManager.Pause", Act::Call, "UIManager", "OnpauseExit"},

@@ -45,6 +45,7 @@ void StartupStep::describe(engine::ClassBuilder& c) {
   c.method("goOn", &StartupStep::goOn);
   c.method("logoShown", &StartupStep::logoShown);
   c.method("serviceTimedOut", &StartupStep::serviceTimedOut);
+  c.method("hold", &StartupStep::hold);
 }
 
 void StartupStep::start() {
@@ -57,17 +58,22 @@ void StartupStep::start() {
     StartupStep* step = self.get();
     if (!step || step->serviceDone_) return;
     step->serviceDone_ = true;
-    if (step->logoDone_) step->goOn();
+    if (step->logoDone_ && !step->held_) step->goOn();
   });
 }
 
 void StartupStep::logoShown() {
   logoDone_ = true;
-  if (serviceDone_) goOn();
+  if (serviceDone_ && !held_) goOn();
+}
+
+void StartupStep::hold() {
+  held_ = true;
+  cancelInvoke("serviceTimedOut");
 }
 
 void StartupStep::serviceTimedOut() {
-  if (serviceDone_ || left_) return;
+  if (serviceDone_ || left_ || held_) return;
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%g", static_cast<double>(timeoutSeconds));
   engine::log::warning("start-up: the online services (" + shell::startupService().name() +

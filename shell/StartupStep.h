@@ -43,6 +43,9 @@ class StartupStep : public engine::Component {
   void goOn();
   void logoShown();
   void serviceTimedOut();
+  // The scene now waits for the player (a pop-up of the services): no timeout and no going on
+  // by itself; whatever the player chooses calls goOn().
+  void hold();
 
   static void describe(engine::ClassBuilder& c);
 
@@ -53,4 +56,5 @@ class StartupStep : public engine::Component {
   bool logoDone_ = false;
   bool serviceDone_ = false;
   bool left_ = false;
+  bool held_ = false;
 };
