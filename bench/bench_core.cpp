@@ -3,6 +3,10 @@
 // many pending delayed calls.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <memory>
+
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 
@@ -18,6 +22,24 @@ class Spinner : public engine::Component {
   void update() override { angle += world().time().deltaTime; }
 };
 
+// A component with no frame hooks, as most of a level's are (meshes, colliders, values).
+class Marker : public engine::Component {
+ public:
+  int value = 0;
+};
+
+// A scene of n objects, each with one updating and one still component.
+std::unique_ptr<engine::World> sceneOf(std::int64_t n) {
+  auto world = std::make_unique<engine::World>();
+  for (std::int64_t i = 0; i < n; ++i) {
+    engine::SceneObject* o = world->createObject("o" + std::to_string(i));
+    o->addComponent<Spinner>();
+    o->addComponent<Marker>();
+  }
+  world->step(1 / 60.0f);
+  return world;
+}
+
 void BM_FrameWithUpdatingObjects(benchmark::State& state) {
   engine::World world;
   for (int i = 0; i < state.range(0); ++i)
@@ -27,6 +49,49 @@ void BM_FrameWithUpdatingObjects(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_FrameWithUpdatingObjects)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// Frame cost per object as the scene grows: a frame should cost the same per object whether
+// the scene fits the caches or not.
+void BM_FramePerObject(benchmark::State& state) {
+  auto world = sceneOf(state.range(0));
+  for (auto _ : state) world->step(1 / 60.0f);
+  state.counters["per_object"] = benchmark::Counter(
+      static_cast<double>(state.range(0)),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FramePerObject)->Arg(1000)->Arg(10000)->Arg(128000)->Unit(benchmark::kMicrosecond);
+
+// This thread's CPU time: on a machine shared with other work, wall time mostly measures them.
+double cpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The smallest and the biggest scene framed alternately in one run, so that the ratio of their
+// per-object costs holds on a loaded machine too.
+void BM_PerObjectSmallVersusBig(benchmark::State& state) {
+  constexpr std::int64_t kSmall = 1000, kBig = 128000;
+  auto small = sceneOf(kSmall);
+  auto big = sceneOf(kBig);
+  double smallSeconds = 0, bigSeconds = 0;
+  for (auto _ : state) {
+    const double a = cpuSeconds();
+    // As many small frames as make one big one, so both sides are timed over the same work.
+    for (std::int64_t k = 0; k < kBig / kSmall; ++k) small->step(1 / 60.0f);
+    const double b = cpuSeconds();
+    big->step(1 / 60.0f);
+    const double c = cpuSeconds();
+    smallSeconds += b - a;
+    bigSeconds += c - b;
+    state.SetIterationTime(c - a);
+  }
+  const double objects = static_cast<double>(state.iterations()) * static_cast<double>(kBig);
+  state.counters["small_ns_per_object"] = smallSeconds / objects * 1e9;
+  state.counters["big_ns_per_object"] = bigSeconds / objects * 1e9;
+  state.counters["big_per_small"] = smallSeconds > 0 ? bigSeconds / smallSeconds : 0.0;
+}
+BENCHMARK(BM_PerObjectSmallVersusBig)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Pending calls that are not due: the frame must not pay for each of them.
 void BM_FrameWithPendingDelayedCalls(benchmark::State& state) {

@@ -34,9 +34,6 @@ Component::~Component() {
   if (object_) object_->world().forgetComponent(*this);
 }
 
-World& Component::world() const {
-  return object_->world();
-}
 Transform& Component::transform() const {
   return object_->transform();
 }

@@ -24,7 +24,9 @@ class Component : public Tracked {
   ~Component() override;
 
   SceneObject& object() const { return *object_; }
-  World& world() const;
+  // Kept on the component itself: every-frame code reads the clock through it, and going by the
+  // object would cost big scenes a second cache miss per component.
+  World& world() const { return *world_; }
   Transform& transform() const;
   const ClassInfo& classInfo() const { return *info_; }
 
@@ -78,18 +80,25 @@ class Component : public Tracked {
   friend class World;
   friend class SceneObject;
   friend class PhysicsSystem;  // delivers trigger contacts
+  friend struct FrameHooks;    // tells which classes override update() and lateUpdate()
 
-  SceneObject* object_ = nullptr;
-  const ClassInfo* info_ = nullptr;
+  // What the every-frame pass reads of each component comes first, next to the vtable pointer,
+  // so that skipping or calling one touches a single cache line of it.
+  // Frame in whose every-frame pass this component became enabled; it waits for the next frame.
+  std::int64_t enabledDuringPassOf_ = -1;
   bool enabled_ = true;
   bool woken_ = false;
   bool started_ = false;
   bool pendingStart_ = false;
   bool destroyQueued_ = false;
   bool effectiveOn_ = false;  // enabled and in an active object: between onEnable and onDisable
+  SceneObject* object_ = nullptr;
+  World* world_ = nullptr;
+  const ClassInfo* info_ = nullptr;
   std::size_t liveIndex_ = 0;
-  // Frame in whose every-frame pass this component became enabled; it waits for the next frame.
-  std::int64_t enabledDuringPassOf_ = -1;
+  // Places in the world's every-frame and late lists (only for classes that have those hooks).
+  std::size_t updateIndex_ = 0;
+  std::size_t lateIndex_ = 0;
 };
 
 }  // namespace engine

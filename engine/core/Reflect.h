@@ -102,6 +102,10 @@ struct ClassInfo {
   std::function<std::unique_ptr<Component>()> create;
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;
+  // Whether the class has every-frame (update) and late (lateUpdate) hooks of its own: the world
+  // walks only such components each frame, so scenery and colliders cost nothing there.
+  bool everyFrame = true;
+  bool lateFrame = true;
 
   const FieldInfo* field(std::string_view fieldName) const;
   const MethodInfo* method(std::string_view methodName) const;
@@ -177,6 +181,32 @@ class ClassBuilder {
   ClassInfo& info_;
 };
 
+// Tells at compile time whether a class (or a base between it and Component) overrides the
+// frame hooks. A friend of Component, so the base's own protected hook can be named through T:
+// naming it works and gives a Component member only when nobody overrode it; an override that
+// is out of reach (protected in T) cannot be named at all, and counts as one.
+struct FrameHooks {
+  template <class T>
+  static constexpr bool update() {
+    if constexpr (requires { &T::update; })
+      return !std::is_same_v<decltype(&T::update), void (Component::*)()>;
+    else
+      return true;
+  }
+  template <class T>
+  static constexpr bool lateUpdate() {
+    if constexpr (requires { &T::lateUpdate; })
+      return !std::is_same_v<decltype(&T::lateUpdate), void (Component::*)()>;
+    else
+      return true;
+  }
+  template <class T>
+  static void fill(ClassInfo& info) {
+    info.everyFrame = update<T>();
+    info.lateFrame = lateUpdate<T>();
+  }
+};
+
 template <class T>
 concept Described = requires(ClassBuilder& b) {
   T::describe(b);
@@ -210,6 +240,7 @@ const ClassInfo& classOf() {
     ClassInfo info;
     info.type = typeid(T);
     info.name = "(unregistered)";
+    FrameHooks::fill<T>(info);
     if constexpr (Described<T>) {
       ClassBuilder b(info);
       T::describe(b);
@@ -226,6 +257,7 @@ const ClassInfo& ClassRegistry::add(std::string name) {
   info->name = name;
   info->type = typeid(T);
   info->create = [] { return std::make_unique<T>(); };
+  FrameHooks::fill<T>(*info);
   if constexpr (Described<T>) {
     ClassBuilder b(*info);
     T::describe(b);

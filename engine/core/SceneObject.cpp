@@ -119,6 +119,7 @@ Component* SceneObject::addComponent(std::unique_ptr<Component> c, const ClassIn
 void SceneObject::attach(std::unique_ptr<Component> c, const ClassInfo& info) {
   Component* raw = c.get();
   raw->object_ = this;
+  raw->world_ = &world_;
   raw->info_ = &info;
   components_.push_back(std::move(c));
   world_.componentAttached(*raw);

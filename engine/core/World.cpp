@@ -166,15 +166,33 @@ bool World::keptOnLoad(const SceneObject& object) const {
 
 // ---------- lifecycle ----------
 
+namespace {
+void listIn(std::vector<Component*>& list, Component& c, std::size_t& index) {
+  index = list.size();
+  list.push_back(&c);
+}
+bool unlist(std::vector<Component*>& list, const Component& c, std::size_t index) {
+  if (index >= list.size() || list[index] != &c) return false;
+  list[index] = nullptr;
+  return true;
+}
+void compact(std::vector<Component*>& list, std::size_t Component::*index) {
+  std::erase(list, nullptr);
+  for (std::size_t i = 0; i < list.size(); ++i) list[i]->*index = i;
+}
+}  // namespace
+
 void World::componentAttached(Component& c) {
-  c.liveIndex_ = live_.size();
-  live_.push_back(&c);
+  listIn(live_, c, c.liveIndex_);
+  if (c.info_->everyFrame) listIn(updaters_, c, c.updateIndex_);
+  if (c.info_->lateFrame) listIn(lateUpdaters_, c, c.lateIndex_);
 }
 
 void World::forgetComponent(Component& c) {
-  if (c.liveIndex_ < live_.size() && live_[c.liveIndex_] == &c) {
-    live_[c.liveIndex_] = nullptr;
+  if (unlist(live_, c, c.liveIndex_)) {
     liveHasHoles_ = true;
+    unlist(updaters_, c, c.updateIndex_);
+    unlist(lateUpdaters_, c, c.lateIndex_);
   }
 }
 
@@ -378,26 +396,35 @@ void World::runStarts() {
   pendingStart_.clear();
 }
 
-void World::runUpdates() {
-  inUpdatePass_ = true;
-  const std::size_t n = live_.size();
+template <auto Hook>
+void World::runPass(const std::vector<Component*>& list) {
+  // Components attached during the pass wait for the next frame (they have not started).
+  const std::size_t n = list.size();
+  // Components are separate allocations: fetching them some way ahead hides the walk's cache
+  // misses in scenes too big for the caches.
+  constexpr std::size_t kAhead = 64;
   for (std::size_t i = 0; i < n; ++i) {
-    Component* c = live_[i];
+    if (i + kAhead < n) {
+      // The base's fields and the first of the class's own, which usually start a line later.
+      const char* ahead = reinterpret_cast<const char*>(list[i + kAhead]);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + 64);
+    }
+    Component* c = list[i];
     if (!c || !c->started_ || !c->effectiveOn_ || c->enabledDuringPassOf_ == time_.frameCount)
       continue;
-    c->update();
+    (c->*Hook)();
   }
+}
+
+void World::runUpdates() {
+  inUpdatePass_ = true;
+  runPass<&Component::update>(updaters_);
   inUpdatePass_ = false;
 }
 
 void World::runLateUpdates() {
-  const std::size_t n = live_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    Component* c = live_[i];
-    if (!c || !c->started_ || !c->effectiveOn_ || c->enabledDuringPassOf_ == time_.frameCount)
-      continue;
-    c->lateUpdate();
-  }
+  runPass<&Component::lateUpdate>(lateUpdaters_);
 }
 
 void World::flushEndOfFrame() {
@@ -424,8 +451,9 @@ void World::flushEndOfFrame() {
     if (outcome) outcome(opened);
   }
   if (liveHasHoles_) {
-    std::erase(live_, nullptr);
-    for (std::size_t i = 0; i < live_.size(); ++i) live_[i]->liveIndex_ = i;
+    compact(live_, &Component::liveIndex_);
+    compact(updaters_, &Component::updateIndex_);
+    compact(lateUpdaters_, &Component::lateIndex_);
     liveHasHoles_ = false;
   }
 }

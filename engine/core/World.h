@@ -156,6 +156,8 @@ class World {
   void runUpdates();
   void runLateUpdates();
   void runRoutines();
+  template <auto Hook>
+  void runPass(const std::vector<Component*>& list);
   void resume(const std::shared_ptr<RoutineState>& s);
   void destroyNow(SceneObject& o);
   void destroyComponentNow(Component& c);
@@ -164,7 +166,11 @@ class World {
   Time time_;
   Scheduler scheduler_;
   std::vector<std::unique_ptr<SceneObject>> roots_;
-  std::vector<Component*> live_;  // every attached component; null slots compacted per frame
+  // Every attached component, and those of classes with every-frame and late hooks, each in
+  // the order they were attached; null slots of forgotten ones are compacted at frame end.
+  std::vector<Component*> live_;
+  std::vector<Component*> updaters_;
+  std::vector<Component*> lateUpdaters_;
   std::vector<Ref<Component>> pendingStart_;
   std::vector<Ref<SceneObject>> destroyQueue_;
   std::vector<Ref<Component>> componentDestroyQueue_;
