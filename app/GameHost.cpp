@@ -99,6 +99,9 @@ bool GameHost::start() {
   }
   // A level number alone opens the forest level scene straight away, as the map would.
   const std::string first = options_.scene.value_or(options_.level ? "level1" : "0");
+  // A world's level scene opened directly plays in that world (its aim limits, its unlocks).
+  if (first == "level1" || first == "level2")
+    GameManager::selectedWorld = first == "level2" ? 2 : 1;
   if (!scenes_->open(*world_, first)) {
     engine::log::error("the first scene \"" + first + "\" could not be opened");
     return false;

@@ -1,82 +1,296 @@
 #!/usr/bin/env python3
-"""Writes the city world: content/scenes/city/levels.json (eight arrangements on the targets of
-forest levels, see CITY_FROM_FOREST in plan.py) and content/scenes/level2.json. Run it after a
-forest arrangement the city borrows has changed, then plan.py for the scripts."""
-import json, copy
+"""Writes the city world: content/scenes/city/levels.json (the city props and the eight levels,
+templates City1 to City8) and content/scenes/level2.json. Edit the levels here, run this, then
+plan.py for their pointer scripts (python3 tools/levelplan/plan.py city1 ... city8).
+
+Every level stands the archer at the near end of a street (the city bow aims -10..10 on every
+level, so the rig stays at x = 0) and adds one idea to the last: a balcony, a market stall,
+balloons between towers, a bus that passes in front, a van that must be stopped, a race
+against the airship from a roof, a crossing with cars both ways, and a festival of it all.
+Buildings, counters and parked cars carry trigger colliders: an arrow that strikes them is a
+miss at once. Boxes are unit cubes scaled, so the renderer draws each colour in one batch.
+"""
+import json
+import math
 import os
+
 W = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))) + "/"
-forest = json.load(open(W + "content/scenes/forest/levels.json"))["templates"]
-DROP = {"Backdrop", "Boat", "BoatCruise", "Buoy", "Bush", "DeerWalk", "DriftingCloud", "Duck", "Fence", "Grove",
-        "HayBale", "Lighthouse", "Meadow", "Pier", "PineRow", "Pinwheel", "RoundTree", "Sand", "Sea", "Windmill", "Scarecrow"}
-# City level n takes the targets of a forest arrangement; each adds one idea to the last.
-PLAN = [(1, "L1", "One board at the end of the street."),
-        (2, "L2", "Two flower pots on planters, then the board behind them."),
-        (3, "L5", "Score 250 on two boards and a melon on a crate."),
-        (4, "L6", "Balloons swaying over the square."),
-        (5, "L9", "Pots and fruit, then two boards riding by."),
-        (6, "L12", "Two cars racing along the avenues: stop them before they get away."),
-        (7, "L10", "A board sliding on rails, fruit and a balloon: score 300 and hit them all."),
-        (8, "L11", "The whole square at once: pumpkins, a melon, balloons and a sliding board.")]
-def b(name, pos, size, color):
-    return {"name": name, "position": pos, "mesh": {"box": size}, "color": color}
-colors = ["#c9b79c", "#9aa7b4", "#b07d62", "#d8d2c4", "#7f8fa6", "#a89f91"]
-def buildings(prefix, xs, z, depth, seed):
-    out = []
-    for i, x in enumerate(xs):
-        h = 12 + ((i * 7 + seed * 5) % 6) * 5
-        w = 9
-        c = colors[(i + seed) % len(colors)]
-        out.append({"name": f"{prefix}{i+1}", "position": [x, 0, z], "children": [
-            b("Body", [0, h / 2, 0], [w, h, depth], c),
-            b("Roof", [0, h + 0.4, 0], [w + 0.6, 0.8, depth + 0.6], "#5d5a57"),
-            b("Windows", [0, h / 2, -depth / 2 - 0.05], [w * 0.7, h * 0.8, 0.1], "#e8eef5")] })
+SOLID = [{"type": "Collider", "size": [1, 1, 1], "trigger": True}]
+
+
+def box(name, pos, size, color, rot=None, solid=False):
+    o = {"name": name, "position": [round(v, 3) for v in pos], "scale": [round(v, 3) for v in size],
+         "mesh": {"box": [1, 1, 1]}, "color": color}
+    if rot:
+        o["rotation"] = rot
+    if solid:
+        o["components"] = SOLID
+    return o
+
+
+def group(name, pos, children, rot=None, **extra):
+    o = {"name": name, "position": pos, "children": children}
+    if rot:
+        o["rotation"] = rot
+    o.update(extra)
+    return o
+
+
+def use(template, name, pos, rot=None, **extra):
+    o = {"use": template, "name": name, "position": pos}
+    if rot:
+        o["rotation"] = rot
+    o.update(extra)
+    return o
+
+
+# --- Buildings -----------------------------------------------------------------------------
+WALLS = ["#c9b79c", "#9aa7b4", "#b07d62", "#d8d2c4", "#8f9fb3", "#a89f91", "#c48f6a", "#b9c2b0"]
+GLASS = ["#5d7389", "#6a86a0", "#4f6278"]
+AWNINGS = ["#c0392b", "#2e7d5b", "#2f5d9a", "#d4a017", "#8e44ad"]
+
+
+def building(name, pos, w, h, seed, face=0, d=10, shop=True):
+    """A block of w x h x d metres whose front (local -z) looks along `face` degrees of yaw:
+    0 faces the archer, -90 faces +x (the left side of a street), 90 faces -x (the right)."""
+    wall = WALLS[seed % len(WALLS)]
+    glass = GLASS[seed % len(GLASS)]
+    kids = [box("Body", [0, h / 2, 0], [w, h, d], wall, solid=True),
+            box("Cornice", [0, h + 0.3, 0], [w + 0.5, 0.6, d + 0.5], "#6b6560")]
+    storeys = max(1, min(7, int((h - 4.0) / 3.2)))
+    per = max(2, min(4, int(w / 3.2)))
+    span = w / per
+    for k in range(storeys):
+        y = 4.6 + 3.2 * k + 0.8
+        for i in range(per):
+            x = -w / 2 + span * (i + 0.5)
+            kids.append(box("Win%d_%d" % (k, i), [x, y, -d / 2 - 0.06], [span * 0.55, 1.6, 0.12], glass))
+    if shop:
+        aw = AWNINGS[seed % len(AWNINGS)]
+        kids += [box("ShopWindow", [-w * 0.12, 1.6, -d / 2 - 0.06], [w * 0.55, 2.2, 0.12], "#40566b"),
+                 box("Door", [w * 0.3, 1.25, -d / 2 - 0.06], [1.3, 2.5, 0.12], "#5a3d2b"),
+                 box("Awning", [-w * 0.12, 3.15, -d / 2 - 0.7], [w * 0.6, 0.15, 1.4], aw, rot=[-12, 0, 0])]
+    o = group(name, pos, kids)
+    if face:
+        o["rotation"] = [0, face, 0]
+    return o
+
+
+def street_side(prefix, x, z0, z1, heights, seed):
+    """A row of buildings along z from z0 to z1 with their fronts on the line x, facing the
+    street (x < 0: the left side)."""
+    face = -90 if x < 0 else 90
+    out, z, i = [], z0, 0
+    while z < z1 - 4:
+        w = min(8 + (seed * 3 + i * 5) % 6, z1 - z)
+        h = heights[i % len(heights)]
+        # The front sits on x; the block's centre is half its depth behind it.
+        cx = x - 5 if x < 0 else x + 5
+        out.append(building("%s%d" % (prefix, i + 1), [cx, 0, z + w / 2], w, h, seed + i, face=face))
+        z += w + 0.4
+        i += 1
     return out
-def car(name, pos, color, yaw=0):
-    return {"name": name, "position": pos, "rotation": [0, yaw, 0], "children": [
-        b("Body", [0, 0.6, 0], [4.2, 0.9, 1.9], color), b("Cab", [-0.2, 1.35, 0], [2.2, 0.7, 1.7], "#2f3a45")]}
-def plane(name, pos):
-    return {"name": name, "position": pos, "rotation": [0, 0, 0], "children": [
-        b("Body", [0, 0, 0], [9, 1.3, 1.3], "#f2f4f7"), b("Wings", [0.5, 0, 0], [2.2, 0.25, 11], "#c7ccd3"),
-        b("Tail", [-4, 1, 0], [1.4, 2, 0.25], "#d94f3d")]}
-city_templates = {
-  "CityLook": {"name": "City", "comment": "Streets, buildings, parked cars, a park and planes high overhead; nothing here stops an arrow.", "children": [
-    b("Pavement", [0, 0.005, 45], [140, 0.01, 110], "#9c9a95"),
-    {"use": "Road", "name": "CrossStreet", "position": [0, 0.02, 14]},
-    {"use": "Road", "name": "FarStreet", "position": [0, 0.02, 82]},
-    {"use": "Road", "name": "Avenue", "position": [-30, 0.021, 50], "rotation": [0, 90, 0]},
-    {"use": "Road", "name": "Avenue2", "position": [30, 0.021, 50], "rotation": [0, 90, 0]},
-    {"name": "Back", "children": buildings("Tower", [-60, -48, -36, -24, -12, 0, 12, 24, 36, 48, 60], 110, 10, 1)},
-    {"name": "Left", "position": [-62, 0, 0], "rotation": [0, 90, 0], "children": buildings("House", [-80, -64, -48, -32, -16, 0], 0, 10, 2)},
-    {"name": "Right", "position": [62, 0, 0], "rotation": [0, -90, 0], "children": buildings("House", [-80, -64, -48, -32, -16, 0], 0, 10, 3)},
-    {"name": "Park", "position": [38, 0, 92], "children": [
-        {"name": "Lawn", "position": [0, 0.03, 0], "mesh": {"plane": [30, 14]}, "color": "#6fa24f"},
-        {"name": "Pond", "position": [4, 0.04, 1], "mesh": {"plane": [8, 5]}, "color": "#3f8fc2"},
-        b("Bench", [-8, 0.4, -4], [2.5, 0.2, 0.7], "#8a5a2b")]},
-    car("ParkedA", [-24, 0, 11], "#d94f3d", 0), car("ParkedB", [22, 0, 17], "#3f6fa8", 180), car("ParkedC", [-14, 0, 85], "#e0b22e", 0),
-    {"name": "Lamps", "children": [
-        {"name": f"Lamp{i+1}", "position": [x, 0, 10], "children": [
-            {"name": "Pole", "position": [0, 2.5, 0], "mesh": {"cylinder": {"radius": 0.12, "height": 5, "segments": 8}}, "color": "#4a4f55"},
-            b("Light", [0, 5.1, 0], [0.8, 0.3, 0.5], "#fff3c4")]} for i, x in enumerate([-36, -18, 18, 36])]},
-    plane("PlaneA", [-40, 48, 160]), plane("PlaneB", [55, 60, 200])]}}
-levels = {}
-for n, src, comment in PLAN:
-    t = copy.deepcopy(forest[src])
-    t["name"] = f"City{n}"
-    t["comment"] = comment
-    t["override"]["Rules/GameManager.tempLvlNo"] = n
-    t["children"] = [c for c in t["children"] if c.get("use") not in DROP] + [{"use": "CityLook", "name": "City"}]
-    levels[f"City{n}"] = t
-out = {"comment": "The eight city levels: the archer rig and rules of each arrangement, targets of the same kinds and motions as the forest's, and the city around them.",
-       "include": ["../forest/props.json"],
-       "templates": {"Level": forest["Level"], **city_templates, **levels}}
-json.dump(out, open(W + "content/scenes/city/levels.json", "w"), indent=1)
-scene = {"comment": "The city world. levelController wakes the arrangement of the current level number; each arrangement (city/levels.json, templates City1 to City8) brings its archer rig, its targets, the city around them and its GameManager.",
-  "include": ["common/targets.json", "common/scenery.json", "common/level_ui.json", "common/archer.json", "common/sounds.json", "city/levels.json"],
-  "objects": [
-    {"use": "Look", "name": "Look", "override": {"RenderSettings.fogColor": "#c8d2dc"}},
-    {"use": "Ground", "name": "Ground", "override": {"color": "#8d918f"}},
-    {"use": "LevelManagers", "name": "Managers"},
-    {"use": "LevelCanvas", "name": "Canvas"},
-    {"name": "Levels", "components": [{"type": "levelController", "startIndex": 1, "levels": [f"L{n}" for n in range(1, 9)]}],
-     "children": [{"use": f"City{n}", "name": f"L{n}", "active": False} for n in range(1, 9)]}]}
-json.dump(scene, open(W + "content/scenes/level2.json", "w"), indent=1)
+
+
+def skyline(prefix, z, xs, seed):
+    """Far towers closing the view; no shops, they stand past the targets."""
+    return [building("%s%d" % (prefix, i + 1), [x, 0, z], 12, 22 + ((seed + i * 7) % 5) * 6, seed + i,
+                     d=12, shop=False) for i, x in enumerate(xs)]
+
+
+# --- Templates: street furniture, stalls, vehicles -------------------------------------------
+def car_model(color):
+    return [box("Body", [0, 0.6, 0], [4.2, 0.9, 1.9], color, solid=True),
+            box("Cab", [-0.2, 1.35, 0], [2.2, 0.7, 1.7], "#2f3a45"),
+            box("WheelF", [1.3, 0.35, 0], [0.7, 0.7, 2.0], "#222222"),
+            box("WheelB", [-1.3, 0.35, 0], [0.7, 0.7, 2.0], "#222222")]
+
+
+TEMPLATES = {
+    "Level": {"name": "Level", "comment": "What every level has: the archer rig and the rules.", "children": [
+        {"use": "ArcherRig", "name": "Rig"},
+        {"name": "Rules", "components": [{"type": "GameManager", "tempLvlNo": 0, "maincamera": "../Rig/Main Camera",
+                                          "aimingcam": "../Rig/Follow Camera", "audioClipObj": "@LevelSoundTable",
+                                          "Targets": {"ArrowCount": 3, "TargetReachScore": 0}}]}]},
+    "Street": {"name": "Street", "comment": "The street the archer stands in: road along +z, pavements, kerbs.", "children": [
+        box("Road", [0, 0.01, 60], [14, 0.02, 130], "#55575b"),
+        box("Centre", [0, 0.025, 60], [0.2, 0.01, 130], "#e8dfb0"),
+        box("PavementL", [-10.5, 0.08, 60], [7, 0.16, 130], "#a8a49c"),
+        box("PavementR", [10.5, 0.08, 60], [7, 0.16, 130], "#a8a49c")]},
+    "CrossStreet": {"name": "CrossStreet", "comment": "A street across the view at its own z.", "children": [
+        box("Road", [0, 0.015, 0], [160, 0.02, 12], "#505256"),
+        box("Line", [0, 0.03, 0], [160, 0.01, 0.2], "#e8dfb0")] + [
+        box("Zebra%d" % i, [-6 + i * 1.5, 0.035, -8.2], [0.8, 0.01, 4], "#f2f2ee") for i in range(9)]},
+    "Lamp": {"name": "Lamp", "children": [
+        {"name": "Pole", "position": [0, 2.6, 0], "mesh": {"cylinder": {"radius": 0.1, "height": 5.2, "segments": 8}}, "color": "#3e4349"},
+        box("Arm", [0.6, 5.15, 0], [1.3, 0.1, 0.1], "#3e4349"),
+        box("Light", [1.2, 5.05, 0], [0.7, 0.2, 0.4], "#fff3c4")]},
+    "Planter": {"name": "Planter", "children": [
+        box("Tub", [0, 0.45, 0], [1.4, 0.9, 1.4], "#8a8378", solid=True),
+        {"name": "Crown", "position": [0, 2.4, 0], "mesh": {"sphere": 1.2, "segments": 10, "faceted": True}, "color": "#4f8a38"},
+        {"name": "Trunk", "position": [0, 1.3, 0], "mesh": {"cylinder": {"radius": 0.12, "height": 1.4, "segments": 6}}, "color": "#6b4a2b"}]},
+    "Bench": {"name": "Bench", "children": [
+        box("Seat", [0, 0.5, 0], [2.2, 0.1, 0.6], "#8a5a2b"), box("Back", [0, 0.85, 0.28], [2.2, 0.5, 0.08], "#8a5a2b"),
+        box("LegL", [-0.9, 0.25, 0], [0.1, 0.5, 0.5], "#333333"), box("LegR", [0.9, 0.25, 0], [0.1, 0.5, 0.5], "#333333")]},
+    "ParkedCar": {"name": "ParkedCar", "children": car_model("#d94f3d")},
+    "Balcony": {"name": "Balcony", "comment": "Juts out of a front; a pot stands on its ledge at y 0.2.", "children": [
+        box("Slab", [0, 0, 0], [3.0, 0.2, 1.4], "#d8d4cc", solid=True),
+        box("Rail", [0, 0.3, -0.68], [3.0, 0.06, 0.06], "#3e4349"),
+        box("PostL", [-1.45, 0.15, -0.68], [0.06, 0.3, 0.06], "#3e4349"),
+        box("PostR", [1.45, 0.15, -0.68], [0.06, 0.3, 0.06], "#3e4349")]},
+    "Stall": {"name": "Stall", "comment": "A market stall: counter top at y 1.0, awning over it.", "children": [
+        box("Counter", [0, 0.5, 0], [3.2, 1.0, 1.2], "#a0703f", solid=True),
+        box("Cloth", [0, 0.98, -0.62], [3.2, 0.3, 0.04], "#f2e6c8"),
+        box("PoleFL", [-1.5, 1.5, -0.55], [0.08, 3.0, 0.08], "#5b4a3a"),
+        box("PoleFR", [1.5, 1.5, -0.55], [0.08, 3.0, 0.08], "#5b4a3a"),
+        box("PoleBL", [-1.5, 1.7, 0.55], [0.08, 3.4, 0.08], "#5b4a3a"),
+        box("PoleBR", [1.5, 1.7, 0.55], [0.08, 3.4, 0.08], "#5b4a3a"),
+        box("AwningA", [-1.07, 3.2, 0], [1.07, 0.08, 1.6], "#e8e4da", rot=[-14, 0, 0]),
+        box("AwningB", [0, 3.2, 0], [1.07, 0.08, 1.6], "#c0392b", rot=[-14, 0, 0]),
+        box("AwningC", [1.07, 3.2, 0], [1.07, 0.08, 1.6], "#e8e4da", rot=[-14, 0, 0])]},
+    "CrateStack": {"name": "Crates", "children": [
+        box("Low", [0, 0.4, 0], [1.2, 0.8, 0.9], "#a9804f", solid=True),
+        box("High", [0.1, 1.15, 0.05], [0.9, 0.7, 0.8], "#b88f5c", solid=True)]},
+    "Kiosk": {"name": "Kiosk", "children": [
+        box("Hut", [0, 1.3, 0], [2.6, 2.6, 2.2], "#2e7d5b", solid=True),
+        box("Roof", [0, 2.75, 0], [3.0, 0.3, 2.6], "#1f5a41"),
+        box("Hatch", [0, 1.5, -1.12], [1.8, 0.9, 0.06], "#f2e6c8")]},
+    "BusStop": {"name": "BusStop", "children": [
+        box("Roof", [0, 2.6, 0], [4, 0.12, 1.5], "#3e4349"), box("Back", [0, 1.4, 0.7], [4, 2.2, 0.05], "#9fc4d8"),
+        box("PostL", [-1.9, 1.3, 0.6], [0.1, 2.6, 0.1], "#3e4349"), box("PostR", [1.9, 1.3, 0.6], [0.1, 2.6, 0.1], "#3e4349")]},
+    "TrafficLight": {"name": "TrafficLight", "children": [
+        box("Pole", [0, 1.6, 0], [0.14, 3.2, 0.14], "#30343a"), box("Head", [0, 3.5, 0], [0.4, 1.0, 0.35], "#30343a"),
+        box("Red", [0, 3.82, -0.18], [0.22, 0.22, 0.04], "#e0392b"), box("Amber", [0, 3.5, -0.18], [0.22, 0.22, 0.04], "#5a4a1a"),
+        box("Green", [0, 3.18, -0.18], [0.22, 0.22, 0.04], "#1d4a2a")]},
+    "Crane": {"name": "Crane", "comment": "A tower crane on a building site, its jib turning slowly.", "children": [
+        box("Mast", [0, 14, 0], [1.2, 28, 1.2], "#e0a526"),
+        {"name": "Jib", "position": [0, 28.5, 0], "components": [{"type": "wheelCraneAnim", "dirY": 5}], "children": [
+            box("Arm", [6, 0, 0], [24, 0.9, 0.9], "#e0a526"), box("Counter", [-6, -0.6, 0], [3, 1.6, 1.4], "#6b6560"),
+            box("Cab", [0.5, -1, 0], [1.6, 1.4, 1.6], "#f2f2ee"), box("Cable", [14, -5, 0], [0.06, 10, 0.06], "#30343a")]}]},
+    "Skyplane": {"name": "Skyplane", "comment": "An airliner drifting high over the city: scenery, far out of reach.",
+                 "components": [{"type": "Translation", "val": 0.06, "AXIS": "x"}], "children": [
+        box("Body", [0, 0, 0], [9, 1.3, 1.3], "#f2f4f7"), box("Wings", [0.5, 0, 0], [2.2, 0.25, 11], "#c7ccd3"),
+        box("Tail", [-4, 1, 0], [1.4, 2, 0.25], "#d94f3d")]},
+    "Traffic": {"name": "Traffic", "comment": "A car that comes round again along x; not a target.", "children": [
+        {"name": "Car", "position": [-60, 0, 0], "components": [{"type": "Mover"}, {"type": "TargetAnimate2", "moveX": 0.2}],
+         "children": car_model("#3f6fa8")},
+        {"use": "RespawnCube", "name": "RespawnCube", "position": [62, 2, 0]}]},
+    "Bus": {"name": "BusGroup", "comment": "A city bus: its body stops an arrow. Drives by TargetAnimate2.moveX.",
+            "components": [{"type": "Mover"}, {"type": "TargetAnimate2", "moveX": 0.15}], "children": [
+        box("Body", [0, 1.75, 0], [11, 2.9, 2.5], "#e0a526", solid=True),
+        box("Windows", [0.3, 2.25, -1.27], [9.6, 1.0, 0.04], "#2f3a45"),
+        box("WindowsB", [0.3, 2.25, 1.27], [9.6, 1.0, 0.04], "#2f3a45"),
+        box("Stripe", [0, 1.1, -1.27], [11, 0.25, 0.04], "#c0392b"),
+        box("Sign", [5.45, 2.9, 0], [0.1, 0.4, 1.8], "#ffb347"),
+        box("WheelF", [3.6, 0.45, 0], [1.0, 0.9, 2.6], "#222222"),
+        box("WheelB", [-3.4, 0.45, 0], [1.0, 0.9, 2.6], "#222222")]},
+    "Airship": {"name": "AirshipGroup", "comment": "The clock of the roof level: it drifts to the mast, and when it reaches the time-up volume there, time is up.",
+                "components": [{"type": "Mover"}, {"type": "TargetAnimate2", "moveX": 0.04}], "children": [
+        {"name": "Envelope", "scale": [3.2, 1, 1], "mesh": {"sphere": 3, "segments": 16}, "color": "#d8dde3",
+         "components": [{"type": "Collider", "shape": "sphere", "radius": 3, "trigger": True}]},
+        box("Band", [0, 0, 0], [4, 6.1, 6.1], "#c0392b"),
+        box("Gondola", [0, -3.3, 0], [3.2, 0.9, 1.2], "#3e4349"),
+        box("FinUp", [-9, 2, 0], [2.4, 2.4, 0.2], "#c0392b"),
+        box("FinSide", [-9, 0, 0], [2.4, 0.2, 4.4], "#c0392b")]},
+    "Mast": {"name": "Mast", "comment": "The airship's mooring mast on the tower, with the time-up volume at its head.", "children": [
+        box("Pole", [0, 4, 0], [0.5, 8, 0.5], "#3e4349"), box("Head", [0, 8.2, 0], [1.2, 0.6, 1.2], "#c0392b"),
+        {"use": "TimeUpTrigger", "name": "TimeUpTrigger", "position": [-8, 8, 0], "scale": [4, 6, 6]}]},
+    "RoadWorks": {"name": "RoadWorks", "comment": "The barrier a van must not reach: the fail volume sits just before it.", "children": [
+        box("Bar", [0, 0.9, 0], [7.0, 0.35, 0.25], "#d9443a"), box("StripeA", [-2, 0.9, -0.01], [1.0, 0.37, 0.27], "#f4efe4"),
+        box("StripeB", [2, 0.9, -0.01], [1.0, 0.37, 0.27], "#f4efe4"),
+        box("PostL", [-3.4, 0.45, 0], [0.2, 0.9, 0.2], "#5b5b5e"), box("PostR", [3.4, 0.45, 0], [0.2, 0.9, 0.2], "#5b5b5e"),
+        {"use": "FailObj", "name": "FailObj", "position": [0, 2, -2.2], "scale": [1.6, 1, 0.6]}]},
+    "FerrisWheel": {"name": "FerrisWheel", "children": [
+        box("LegL", [-2.2, 7, 0], [0.5, 14.5, 0.5], "#e8e4da", rot=[0, 0, -9]),
+        box("LegR", [2.2, 7, 0], [0.5, 14.5, 0.5], "#e8e4da", rot=[0, 0, 9]),
+        {"name": "Wheel", "position": [0, 14, -0.6], "components": [{"type": "wheelCraneAnim", "dirZ": 8}], "children": [
+            {"name": "Rim", "rotation": [90, 0, 0], "mesh": {"torus": {"radius": 9, "tube": 0.25, "segments": 32, "sides": 6}}, "color": "#d94f3d"}] + [
+            box("Spoke%d" % i, [0, 0, 0], [0.2, 18, 0.2], "#e8e4da", rot=[0, 0, i * 30]) for i in range(6)] + [
+            box("Car%d" % i, [round(9 * math.cos(i * math.pi / 4), 2), round(9 * math.sin(i * math.pi / 4), 2), 0],
+                [1.4, 1.4, 1.4], AWNINGS[i % len(AWNINGS)]) for i in range(8)]}]},
+}
+
+
+# --- The eight levels ----------------------------------------------------------------------
+def rules(n, arrows, hits, score=0):
+    return {"Rules/GameManager.tempLvlNo": n,
+            "Rules/GameManager.Targets": {"ArrowCount": arrows, "TargetReachScore": score, "HitObjects": hits}}
+
+
+def sky(n):
+    return [use("Skyplane", "PlaneA", [-70, 55, 190]), use("Skyplane", "PlaneB", [-20, 70, 240])]
+
+
+def lamps(zs, x=7.6):
+    out = []
+    for i, z in enumerate(zs):
+        out.append(use("Lamp", "LampL%d" % i, [-x, 0.16, z]))
+        out.append(use("Lamp", "LampR%d" % i, [x, 0.16, z], rot=[0, 180, 0]))
+    return out
+
+
+LEVELS = {}
+
+LEVELS[1] = {
+    "comment": "High street: a board in the road and a pot on a first-floor balcony.",
+    "override": rules(1, 5, ["../Board/Board", "../Pot/Pot"]),
+    "children": [
+        use("Board", "Board", [4, 3.0, 30], scale=[1.3, 1.3, 1.3]),
+        use("Balcony", "Balcony", [13.3, 6.4, 38], rot=[0, 90, 0]),
+        use("Pot", "Pot", [13.3, 6.5, 38], scale=[1.7, 1.7, 1.7]),
+        use("Street", "Street", [0, 0, 0]),
+        use("Planter", "TreeL", [-8.5, 0.16, 18]), use("Planter", "TreeR", [8.5, 0.16, 24]),
+        use("Bench", "Bench", [-12, 0.16, 26], rot=[0, 90, 0]),
+        use("ParkedCar", "CarL", [-5.5, 0, 44], rot=[0, 90, 0]),
+    ] + lamps([12, 40, 68]) + street_side("L", -14, 6, 110, [14, 20, 11, 17, 24], 1)
+      + street_side("R", 14, 6, 110, [17, 12, 22, 15, 19], 4)
+      + skyline("Far", 120, [-18, -5, 8, 21], 2) + sky(1)}
+
+LEVELS[2] = {
+    "comment": "The market: apple, grapes and a pumpkin on the stalls, a melon on the crates.",
+    "override": rules(2, 7, ["../Apple/Apple", "../Grape/Grapes", "../Pumpkin/Pumpkin", "../Melon/Melon"]),
+    "children": [
+        use("Stall", "StallA", [-9.5, 0, 27]), use("Apple", "Apple", [-9.5, 1.46, 26.8], scale=[1.6, 1.6, 1.6]),
+        use("Stall", "StallB", [0.5, 0, 33], override={"AwningB.color": "#2e7d5b"}),
+        use("Grape", "Grape", [0.5, 1.62, 32.8], scale=[1.6, 1.6, 1.6]),
+        use("Stall", "StallC", [8, 0, 29], override={"AwningB.color": "#2f5d9a"}),
+        use("Pumpkin", "Pumpkin", [8.4, 1.54, 28.9], scale=[1.5, 1.5, 1.5]),
+        use("CrateStack", "Crates", [4.5, 0, 46]), use("Melon", "Melon", [4.6, 1.96, 46.05], scale=[1.4, 1.4, 1.4]),
+        use("Street", "Street", [0, 0, 0]),
+        box("Square", [0, 0.03, 34], [30, 0.02, 26], "#b9ad98"),
+        use("Kiosk", "Kiosk", [-11, 0.16, 44]),
+        use("Planter", "TreeA", [-11, 0.16, 20]), use("Planter", "TreeB", [11, 0.16, 40]),
+        use("Bench", "Bench", [11.5, 0.16, 20], rot=[0, -90, 0]),
+    ] + lamps([12, 54]) + street_side("L", -16, 6, 110, [12, 18, 15, 22], 3)
+      + street_side("R", 16, 6, 110, [20, 13, 16, 24], 6)
+      + skyline("Far", 118, [-20, -6, 8, 22], 5) + sky(2)}
+
+
+def level_template(n):
+    lv = LEVELS[n]
+    return {"use": "Level", "name": "City%d" % n, "comment": lv["comment"], "override": lv["override"],
+            "children": lv["children"]}
+
+
+def main():
+    templates = dict(TEMPLATES)
+    old = json.load(open(W + "content/scenes/city/levels.json"))["templates"]
+    for n in range(1, 9):
+        templates["City%d" % n] = level_template(n) if n in LEVELS else old["City%d" % n]
+    for k in ("CityLook",):
+        if any(k in json.dumps(t) for t in templates.values()):
+            templates[k] = old[k]
+    out = {"comment": "Written by tools/levelplan/city_levels.py: edit it there. The city props and the eight city levels, "
+                      "City1 to City8: the archer rig and rules of each, its targets and the city around them.",
+           "include": ["../common/targets.json", "../common/scenery.json", "../common/motion.json",
+                       "../common/archer.json", "../forest/props.json"],
+           "templates": templates}
+    with open(W + "content/scenes/city/levels.json", "w") as f:
+        f.write("{\n")
+        f.write(' "comment": %s,\n "include": %s,\n "templates": {\n' % (json.dumps(out["comment"]), json.dumps(out["include"])))
+        f.write(",\n".join("  %s: %s" % (json.dumps(k), json.dumps(v)) for k, v in templates.items()))
+        f.write("\n }\n}\n")
+
+
+if __name__ == "__main__":
+    main()

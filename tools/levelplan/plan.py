@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""Writes the winning pointer script of every forest level (tests/levels/scripts/level<N>.json).
+"""Writes the winning pointer script of every forest and city level
+(tests/levels/scripts/level<N>.json and city<N>.json).
 
-Where the targets are comes from the game itself: content/scenes/forest/levels.json, run by the
-level-targets tool (built from this folder), gives the camera and every target's position after
-each frame, moving ones included. This file only says, level by level, which targets to shoot
-and in what order. Move a target in the scene file and run this again:
+Where the targets are comes from the game itself: content/scenes/forest/levels.json and
+city/levels.json, run by the level-targets tool (built from this folder), give the camera and
+every target's position after each frame, moving ones included. This file only says, level by
+level, which targets to shoot and in what order. Move a target in the scene file and run this
+again:
 
-    python3 tools/levelplan/plan.py            (builds level-targets in build/debug first)
+    python3 tools/levelplan/plan.py            (all; builds level-targets in build/debug first)
+    python3 tools/levelplan/plan.py 7 city3    (forest level 7 and city level 3 only)
 
 The aim is worked out the way the bow works it: the press and the drag move the offset point
 half a unit per pixel, the aim point glides a thousandth of the remaining way towards it each
@@ -24,6 +27,7 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 LEVELS_FILE = os.path.join(ROOT, "content", "scenes", "forest", "levels.json")
+CITY_FILE = os.path.join(ROOT, "content", "scenes", "city", "levels.json")
 SCRIPTS = os.path.join(ROOT, "tests", "levels", "scripts")
 FRAMES = 2400      # how long each level is traced
 
@@ -33,7 +37,9 @@ TIP = 0.44         # the arrow's collider reaches this far ahead of the arrow
 FAST = 150.0
 FINISH = 60        # frames from contact to the shot being counted
 BOX = (40.0, 1240.0, 40.0, 600.0)  # where the pointer may go (clear of the header)
-AIM_X = {"left": (-30.0, -10.0), "middle": (-10.0, 10.0), "city": (-10.0, 3.0)}
+AIM_X = {"left": (-30.0, -10.0), "middle": (-10.0, 10.0), "city": (-10.0, 3.0),
+         "world2": (-10.0, 10.0)}
+CLEARANCE = 0.35   # how far the arrow's line keeps off an obstacle's box
 OPENING = [{"frame": 5, "action": "tap", "at": [640, 300]},
            {"frame": 25, "action": "tap", "at": [640, 300]}]
 TURN = 12          # frames: a swaying balloon is met this close to a turn, where it all but stands
@@ -130,6 +136,36 @@ def place(delta):
     return [round(cx, 2), round(cy, 2)], [round(cx + delta[0], 2), round(cy + delta[1], 2)]
 
 
+def crosses(p, q, box):
+    """Whether the segment p-q passes through the box [min..., max...], grown by CLEARANCE."""
+    lo, hi = [v - CLEARANCE for v in box[:3]], [v + CLEARANCE for v in box[3:]]
+    t0, t1 = 0.0, 1.0
+    for i in range(3):
+        d = q[i] - p[i]
+        if abs(d) < 1e-9:
+            if not lo[i] <= p[i] <= hi[i]:
+                return False
+            continue
+        a, b = (lo[i] - p[i]) / d, (hi[i] - p[i]) / d
+        t0, t1 = max(t0, min(a, b)), min(t1, max(a, b))
+        if t0 > t1:
+            return False
+    return True
+
+
+def blocked(origin, d, flown, release, j, boxes):
+    """Whether an obstacle stands in the arrow's way at some frame of its flight."""
+    for path in boxes:
+        prev = origin
+        for f in range(1, j + 1):
+            box = path[min(release + f, len(path) - 1)]
+            here = add(origin, mul(d, flown[f - 1]))
+            if box and crosses(prev, here, box):
+                return True
+            prev = here
+    return False
+
+
 def turns_of(path):
     """Frames where a target's motion turns back."""
     out = []
@@ -148,6 +184,7 @@ def plan_level(n, level, arrows, traced):
         path = traced["targets"][shot["at"]]
         where = lambda k, path=path: path[min(k, len(path) - 1)]
         turns = turns_of(path) if shot.get("at_turn") else None
+        boxes = [traced["targets"]["box:" + b] for b in shot.get("clear", [])]
         flown = travel(slow=arrows - n_shot <= 2)
         press = max(free, shot.get("after", 0))
         chosen = None
@@ -166,6 +203,8 @@ def plan_level(n, level, arrows, traced):
                 continue
             want = aim.look_point(d)
             if not aim.inside(want):
+                continue
+            if boxes and blocked(origin, d, flown, release, j, boxes):
                 continue
             o1, delta = aim.drag_for(press, release, want)
             if fits(delta):
@@ -225,10 +264,13 @@ LEVELS = {
         {"at": "Big/BalloonB", "at_turn": True}]},
 }
 
-# The city levels are built on the targets, arrows and rules of these forest levels
-# (tools/levelplan/city_levels.py writes content/scenes/city/levels.json), so each is won by
-# its forest level's script: those aims keep within the city bow's range, -10..10.
-CITY_FROM_FOREST = {1: 1, 2: 2, 3: 5, 4: 6, 5: 9, 6: 12, 7: 10, 8: 11}
+# The city world's levels (city/levels.json, templates City1 to City8); the city bow's range is
+# -10..10 on every level. "clear": obstacles (objects with a collider) the arrow must pass by.
+CITY = {
+    1: {"range": "world2", "shots": [{"at": "Board"}, {"at": "Pot"}]},
+    2: {"range": "world2", "shots": [
+        {"at": "Apple"}, {"at": "Grape"}, {"at": "Pumpkin"}, {"at": "Melon"}]},
+}
 
 
 def write_script(path, script):
@@ -236,24 +278,25 @@ def write_script(path, script):
         f.write("[\n" + ",\n".join("  " + json.dumps(s) for s in script) + "\n]\n")
 
 
-def arrows_of(n, templates):
-    """The level's arrow count, as levels.json sets it (its own override, else the Level's)."""
-    targets = templates["L%d" % n].get("override", {}).get("Rules/GameManager.Targets", {})
+def arrows_of(name, templates):
+    """The level's arrow count, as its levels file sets it (its own override, else the Level's)."""
+    targets = templates[name].get("override", {}).get("Rules/GameManager.Targets", {})
     if "ArrowCount" in targets:
         return targets["ArrowCount"]
     rules = next(c for c in templates["Level"]["children"] if c.get("name") == "Rules")
     return rules["components"][0]["Targets"]["ArrowCount"]
 
 
-def trace(tool, n, level):
+def trace(tool, n, level, city):
     """Runs the level in the game and returns the camera and the shot targets' paths."""
     with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as f:
         json.dump(OPENING, f)
         opening = f.name
     try:
-        names = sorted({s["at"] for s in level["shots"]})
-        out = subprocess.run([tool, str(n), str(FRAMES), opening] + names, cwd=ROOT,
-                             check=True, capture_output=True, text=True).stdout
+        names = sorted({s["at"] for s in level["shots"]} |
+                       {"box:" + b for s in level["shots"] for b in s.get("clear", [])})
+        out = subprocess.run([tool] + (["--city"] if city else []) + [str(n), str(FRAMES), opening] +
+                             names, cwd=ROOT, check=True, capture_output=True, text=True).stdout
     finally:
         os.unlink(opening)
     return json.loads(out)
@@ -263,21 +306,25 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build", "debug"),
                         help="the build folder that holds (or will hold) bin/level-targets")
-    parser.add_argument("levels", nargs="*", type=int, help="only these levels")
+    parser.add_argument("levels", nargs="*", help="only these levels: 7 (forest), city3 (city)")
     args = parser.parse_args()
     subprocess.run(["cmake", "--build", args.build, "--target", "level-targets"], check=True,
                    stdout=subprocess.DEVNULL)
     tool = os.path.join(args.build, "bin", "level-targets")
     with open(LEVELS_FILE) as f:
-        templates = json.load(f)["templates"]
+        forest = json.load(f)["templates"]
+    with open(CITY_FILE) as f:
+        city = json.load(f)["templates"]
+    chosen = args.levels or [str(n) for n in sorted(LEVELS)] + ["city%d" % n for n in sorted(CITY)]
     os.makedirs(SCRIPTS, exist_ok=True)
-    for n in args.levels or sorted(LEVELS):
-        level = LEVELS[n]
-        script = plan_level(n, level, arrows_of(n, templates), trace(tool, n, level))
-        write_script(os.path.join(SCRIPTS, "level%d.json" % n), script)
-        for city, forest in CITY_FROM_FOREST.items():
-            if forest == n:
-                write_script(os.path.join(SCRIPTS, "city%d.json" % city), script)
+    for name in chosen:
+        in_city = name.startswith("city")
+        n = int(name[4:] if in_city else name)
+        level = (CITY if in_city else LEVELS)[n]
+        arrows = arrows_of("City%d" % n if in_city else "L%d" % n, city if in_city else forest)
+        script = plan_level(n, level, arrows, trace(tool, n, level, in_city))
+        write_script(os.path.join(SCRIPTS, "%s%d.json" % ("city" if in_city else "level", n)),
+                     script)
 
 
 if __name__ == "__main__":
