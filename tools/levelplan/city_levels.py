@@ -175,15 +175,20 @@ TEMPLATES = {
         {"name": "Car", "position": [-60, 0, 0], "components": [{"type": "Mover"}, {"type": "TargetAnimate2", "moveX": 0.2}],
          "children": car_model("#3f6fa8")},
         {"use": "RespawnCube", "name": "RespawnCube", "position": [62, 2, 0]}]},
-    "Bus": {"name": "BusGroup", "comment": "A city bus: its body stops an arrow. Drives by TargetAnimate2.moveX.",
+    "Bus": {"name": "BusGroup", "comment": "A double-decker: its body stops an arrow. Drives by TargetAnimate2.moveX; a tram is the same longer and lower.",
             "components": [{"type": "Mover"}, {"type": "TargetAnimate2", "moveX": 0.15}], "children": [
-        box("Body", [0, 1.75, 0], [11, 2.9, 2.5], "#e0a526", solid=True),
-        box("Windows", [0.3, 2.25, -1.27], [9.6, 1.0, 0.04], "#2f3a45"),
-        box("WindowsB", [0.3, 2.25, 1.27], [9.6, 1.0, 0.04], "#2f3a45"),
-        box("Stripe", [0, 1.1, -1.27], [11, 0.25, 0.04], "#c0392b"),
-        box("Sign", [5.45, 2.9, 0], [0.1, 0.4, 1.8], "#ffb347"),
+        box("Body", [0, 2.45, 0], [11, 4.3, 2.5], "#c8302a", solid=True),
+        box("Lower", [0.3, 2.0, -1.27], [9.6, 1.1, 0.04], "#2f3a45"),
+        box("Upper", [0.3, 3.7, -1.27], [9.6, 1.0, 0.04], "#2f3a45"),
+        box("LowerB", [0.3, 2.0, 1.27], [9.6, 1.1, 0.04], "#2f3a45"),
+        box("UpperB", [0.3, 3.7, 1.27], [9.6, 1.0, 0.04], "#2f3a45"),
+        box("Stripe", [0, 2.85, -1.27], [11, 0.2, 0.05], "#f2e6c8"),
+        box("Roof", [0, 4.65, 0], [10.8, 0.15, 2.4], "#e8e4da"),
+        box("Sign", [5.45, 4.05, 0], [0.1, 0.4, 1.8], "#ffb347"),
         box("WheelF", [3.6, 0.45, 0], [1.0, 0.9, 2.6], "#222222"),
         box("WheelB", [-3.4, 0.45, 0], [1.0, 0.9, 2.6], "#222222")]},
+    "Pedestal": {"name": "Pedestal", "children": [
+        box("Stone", [0, 0.6, 0], [1.2, 1.2, 1.2], "#b8b2a6", solid=True), box("Cap", [0, 1.22, 0], [1.4, 0.08, 1.4], "#8d877c")]},
     "Airship": {"name": "AirshipGroup", "comment": "The clock of the roof level: it drifts to the mast, and when it reaches the time-up volume there, time is up.",
                 "components": [{"type": "Mover"}, {"type": "TargetAnimate2", "moveX": 0.04}], "children": [
         {"name": "Envelope", "scale": [3.2, 1, 1], "mesh": {"sphere": 3, "segments": 16}, "color": "#d8dde3",
@@ -195,11 +200,11 @@ TEMPLATES = {
     "Mast": {"name": "Mast", "comment": "The airship's mooring mast on the tower, with the time-up volume at its head.", "children": [
         box("Pole", [0, 4, 0], [0.5, 8, 0.5], "#3e4349"), box("Head", [0, 8.2, 0], [1.2, 0.6, 1.2], "#c0392b"),
         {"use": "TimeUpTrigger", "name": "TimeUpTrigger", "position": [-8, 8, 0], "scale": [4, 6, 6]}]},
-    "RoadWorks": {"name": "RoadWorks", "comment": "The barrier a van must not reach: the fail volume sits just before it.", "children": [
+    "RoadWorks": {"name": "RoadWorks", "comment": "The barrier a van must not reach: the fail volume lies low on the road before it (+z), under the line of any shot.", "children": [
         box("Bar", [0, 0.9, 0], [7.0, 0.35, 0.25], "#d9443a"), box("StripeA", [-2, 0.9, -0.01], [1.0, 0.37, 0.27], "#f4efe4"),
         box("StripeB", [2, 0.9, -0.01], [1.0, 0.37, 0.27], "#f4efe4"),
         box("PostL", [-3.4, 0.45, 0], [0.2, 0.9, 0.2], "#5b5b5e"), box("PostR", [3.4, 0.45, 0], [0.2, 0.9, 0.2], "#5b5b5e"),
-        {"use": "FailObj", "name": "FailObj", "position": [0, 2, -2.2], "scale": [1.6, 1, 0.6]}]},
+        {"use": "FailObj", "name": "FailObj", "position": [0, 1.2, 2.4], "scale": [1.6, 0.4, 0.6]}]},
     "FerrisWheel": {"name": "FerrisWheel", "children": [
         box("LegL", [-2.2, 7, 0], [0.5, 14.5, 0.5], "#e8e4da", rot=[0, 0, -9]),
         box("LegR", [2.2, 7, 0], [0.5, 14.5, 0.5], "#e8e4da", rot=[0, 0, 9]),
@@ -264,6 +269,78 @@ LEVELS[2] = {
     ] + lamps([12, 54]) + street_side("L", -16, 6, 110, [12, 18, 15, 22], 3)
       + street_side("R", 16, 6, 110, [20, 13, 16, 24], 6)
       + skyline("Far", 118, [-20, -6, 8, 22], 5) + sky(2)}
+
+
+LEVELS[3] = {
+    "comment": "Balloons between the buildings: two sway over the lane, the big one in the gap between the towers.",
+    "override": rules(3, 6, ["../Balloon1/Balloon", "../Balloon2/Balloon", "../Big/BalloonA", "../Big/BalloonB"]),
+    "children": [
+        use("SwayingBalloon", "Balloon1", [-8.5, 7, 34], scale=[1.6, 1.6, 1.6],
+            override={"TargetAnimate.finalpos": [-5.5, 7, 34], "TargetAnimate.time": 2.5}),
+        use("SwayingBalloon", "Balloon2", [6, 9, 44], scale=[1.6, 1.6, 1.6],
+            override={"TargetAnimate.finalpos": [6, 11.5, 44], "TargetAnimate.time": 3, "Balloon/Hit.color": "#f2c230"}),
+        use("SwayingBigBalloon", "Big", [-1, 15, 64], scale=[1.3, 1.3, 1.3],
+            override={"TargetAnimate.finalpos": [3, 15, 64], "TargetAnimate.time": 4}),
+        use("Street", "Street", [0, 0, 0], override={"Road.scale": [10, 0.02, 130], "PavementL.position": [-8.5, 0.08, 60],
+                                                     "PavementR.position": [8.5, 0.08, 60], "PavementL.scale": [3, 0.16, 130],
+                                                     "PavementR.scale": [3, 0.16, 130]}),
+        use("Planter", "TreeL", [-8.3, 0.16, 22]), use("Bench", "Bench", [8.6, 0.16, 28], rot=[0, -90, 0]),
+        use("ParkedCar", "CarR", [4, 0, 20], rot=[0, 90, 0], override={"Body.color": "#3f8fc2"}),
+        use("Crane", "Crane", [20, 0, 88]),
+    ] + lamps([14, 46], x=6.8) + street_side("L", -10, 6, 62, [16, 22, 13, 19], 7)
+      + street_side("R", 10, 6, 62, [14, 18, 24, 12], 2)
+      + [building("TowerL", [-12, 0, 78], 14, 40, 4, d=14, shop=False),
+         building("TowerR", [13, 0, 80], 14, 46, 6, d=14, shop=False)]
+      + skyline("Far", 124, [-24, -8, 8, 24], 3) + sky(3)}
+
+LEVELS[4] = {
+    "comment": "Behind the bus: two boards and a pot across the road, while a double-decker and a tram pass in front.",
+    "override": rules(4, 5, ["../BoardL/Board", "../Pot/Pot", "../BoardR/Board"]),
+    "children": [
+        use("Board", "BoardL", [-6, 3.0, 37], scale=[1.3, 1.3, 1.3]),
+        use("Pedestal", "Pedestal", [2.5, 0.16, 34]), use("Pot", "Pot", [2.5, 1.42, 34], scale=[1.5, 1.5, 1.5]),
+        use("Board", "BoardR", [8.5, 3.2, 39], scale=[1.3, 1.3, 1.3]),
+        use("CrossStreet", "Crossing", [0, 0, 24.5]),
+        {"name": "BusLane", "position": [0, 0, 22], "children": [
+            use("Bus", "Bus", [-28, 0, 0]), use("RespawnCube", "RespawnCube", [55, 2, 0], scale=[2, 2, 1.5])]},
+        {"name": "TramLane", "position": [0, 0, 27], "children": [
+            use("Bus", "Tram", [34, 0, 0], scale=[1.6, 0.85, 1],
+                override={"TargetAnimate2.moveX": -0.1, "Body.color": "#2f7d6b", "Roof.color": "#cfd8d0", "Sign.position": [-5.45, 4.05, 0]}),
+            use("RespawnCube", "RespawnCube", [-62, 2, 0], scale=[2, 2, 1.5])]},
+        box("Plaza", [0, 0.05, 40], [40, 0.1, 18], "#b9ad98"),
+        use("BusStop", "BusStop", [-11, 0.1, 33]), use("Kiosk", "Kiosk", [13, 0.1, 35], rot=[0, -20, 0]),
+        use("Planter", "TreeA", [-1.5, 0.1, 42]), use("Planter", "TreeB", [5.5, 0.1, 44]),
+        use("TrafficLight", "LightL", [-7.5, 0.16, 17]), use("TrafficLight", "LightR", [7.5, 0.16, 31], rot=[0, 180, 0]),
+        use("Street", "Street", [0, 0, 0], override={"Road.scale": [14, 0.02, 30], "Road.position": [0, 0.01, 9],
+                                                     "Centre.scale": [0.2, 0.01, 30], "Centre.position": [0, 0.025, 9],
+                                                     "PavementL.scale": [7, 0.16, 30], "PavementL.position": [-10.5, 0.08, 9],
+                                                     "PavementR.scale": [7, 0.16, 30], "PavementR.position": [10.5, 0.08, 9]}),
+    ] + street_side("L", -14, 2, 18, [15, 21], 5) + street_side("R", 14, 2, 18, [19, 13], 1)
+      + [building("Across%d" % i, [x, 0, 56], 11.6, h, 2 + i, d=12) for i, (x, h) in
+         enumerate([(-30, 17), (-18, 23), (-6, 14), (6, 20), (18, 26), (30, 15)])]
+      + skyline("Far", 110, [-26, -10, 6, 22], 4) + sky(4)}
+
+LEVELS[5] = {
+    "comment": "The van: stop the delivery van before it reaches the road works (both plates on its roof), and the pot on the balcony.",
+    "override": rules(5, 5, ["../Van/Front", "../Van/Back", "../Pot/Pot"]),
+    "children": [
+        use("MovingCar", "Van", [2.6, 0, 95], scale=[1.4, 1.4, 1.4],
+            override={"TargetAnimate2.moveX": 0, "TargetAnimate2.moveZ": -0.08, "Chassis.rotation": [0, 90, 0],
+                      "Chassis/Body.color": "#f2f2ee", "Chassis/Cabin.color": "#2f3a45", "Front.position": [1.1, 2.3, 0],
+                      "Back.position": [-1.1, 2.3, 0]}),
+        use("RoadWorks", "Works", [2.6, 0.02, 22]),
+        box("Cone1", [-0.8, 0.4, 21], [0.4, 0.8, 0.4], "#ff7f27"), box("Cone2", [6.2, 0.4, 21], [0.4, 0.8, 0.4], "#ff7f27"),
+        use("Balcony", "Balcony", [-13.3, 9.6, 31], rot=[0, -90, 0]),
+        use("Pot", "Pot", [-13.3, 9.7, 31], scale=[1.7, 1.7, 1.7], override={"Pot/Hit.color": "#9a5030"}),
+        use("Street", "Street", [0, 0, 0]),
+        use("CrossStreet", "Crossing", [0, 0, 72]),
+        use("Traffic", "Traffic", [0, 0, 74]),
+        use("Planter", "TreeL", [-8.5, 0.16, 16]), use("Planter", "TreeR", [8.5, 0.16, 34]),
+        use("ParkedCar", "CarL", [-5.5, 0, 40], rot=[0, 90, 0], override={"Body.color": "#e0b22e"}),
+    ] + lamps([12, 44]) + street_side("L", -14, 4, 64, [18, 13, 22, 16], 6)
+      + street_side("R", 14, 4, 64, [12, 20, 15, 23], 3)
+      + street_side("L2", -14, 80, 120, [20, 15], 1) + street_side("R2", 14, 80, 120, [14, 21], 5)
+      + skyline("Far", 130, [-20, -6, 8, 22], 6) + sky(5)}
 
 
 def level_template(n):

@@ -270,6 +270,15 @@ CITY = {
     1: {"range": "world2", "shots": [{"at": "Board"}, {"at": "Pot"}]},
     2: {"range": "world2", "shots": [
         {"at": "Apple"}, {"at": "Grape"}, {"at": "Pumpkin"}, {"at": "Melon"}]},
+    3: {"range": "world2", "shots": [
+        {"at": "Balloon1", "at_turn": True}, {"at": "Balloon2", "at_turn": True},
+        {"at": "Big/BalloonA", "at_turn": True}, {"at": "Big/BalloonB", "at_turn": True}]},
+    4: {"range": "world2", "shots": [
+        {"at": "BoardL", "clear": ["BusLane/Bus", "TramLane/Tram"]},
+        {"at": "Pot", "clear": ["BusLane/Bus", "TramLane/Tram"]},
+        {"at": "BoardR", "clear": ["BusLane/Bus", "TramLane/Tram"]}]},
+    5: {"range": "world2", "shots": [
+        {"at": "Van/Front", "after": 150}, {"at": "Van/Back"}, {"at": "Pot"}]},
 }
 
 
