@@ -10,9 +10,11 @@
 #include "engine/log/Log.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/prefs/SqlitePrefs.h"
+#include "engine/scene/SceneFile.h"
 #include "engine/ui/UiSystem.h"
 #include "gameplay/GameManager.h"
 #include "platform/device/DeviceId.h"
+#include "services/QlData.h"
 #include "services/RemoteConfigManager.h"
 #include "shell/GetDeviceId.h"
 
@@ -102,11 +104,39 @@ bool GameHost::start() {
   // A world's level scene opened directly plays in that world (its aim limits, its unlocks).
   if (first == "level1" || first == "level2")
     GameManager::selectedWorld = first == "level2" ? 2 : 1;
+  const auto startup = scenes_->resolve("0");
+  if (startup && scenes_->resolve(first) != startup) adoptStartupSurvivors(*startup);
   if (!scenes_->open(*world_, first)) {
     engine::log::error("the first scene \"" + first + "\" could not be opened");
     return false;
   }
   return true;
+}
+
+void GameHost::adoptStartupSurvivors(const std::string& startupScene) {
+  std::vector<engine::LoadError> errors;
+  auto doc = engine::SceneDocument::read(scenes_->fileFor(startupScene), errors);
+  engine::BuiltScene built;
+  if (doc && errors.empty()) {
+    built = engine::buildScene(*world_, doc);
+    errors = std::move(built.errors);
+  }
+  if (!errors.empty()) {
+    for (const auto& e : errors) engine::log::warning(e.toString());
+    engine::log::warning("the start-up scene could not be read: no ad manager in this run");
+    return;
+  }
+  std::vector<std::unique_ptr<engine::SceneObject>> kept;
+  for (std::size_t i = 0; i < built.roots.size(); ++i)
+    if (built.keep[i]) kept.push_back(std::move(built.roots[i]));
+  built.roots.clear();  // the rest of the start-up scene (its logo, its step) is not wanted
+  for (engine::SceneObject* root : world_->adoptRoots(std::move(kept))) {
+    if (!root) continue;
+    world_->keepOnLoad(*root);
+    // No start-up step logs in to the backend in this run, and that login is what would start
+    // the ad networks.
+    if (auto* ads = root->getComponent<QlData>()) ads->startNetworksAtOnce = true;
+  }
 }
 
 }  // namespace app

@@ -40,6 +40,10 @@ class GameHost {
   const Autoplay* autoplay() const { return autoplay_; }
 
  private:
+  // A run opened past the start-up scene still gets what that scene keeps for the whole run
+  // (the ad manager, toasts and dialogs, the rating prompt), so every later page finds them.
+  void adoptStartupSurvivors(const std::string& startupScene);
+
   Options options_;
   platform::MainQueue mainQueue_;
   ContentDirs dirs_;

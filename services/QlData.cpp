@@ -151,3 +151,11 @@ float QlData::delayFor(const std::string& page) {
   if (page == "LS") return AddDelay_ls;
   return AddDelay_lf;
 }
+
+std::string QlData::gameName() {
+  return mee ? mee->GameName : platform::settings().text("game.name");
+}
+
+std::string QlData::ownPackageName() {
+  return mee ? mee->packageName : platform::settings().text("game.packageName");
+}

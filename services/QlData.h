@@ -66,6 +66,11 @@ class QlData : public Ads_NewManger {
   void Show_Ad(float Ad_delay, const std::string& Ad_page);
   void CallMyAds();
 
+  // The game's name and store package id of the one instance; the settings' when there is none
+  // (a page tested alone).
+  static std::string gameName();
+  static std::string ownPackageName();
+
   // The interstitial delay the flags give a page tag ("LC", "LF", "LS").
   static float delayFor(const std::string& page);
 

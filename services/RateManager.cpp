@@ -3,8 +3,8 @@
 
 #include "engine/prefs/Prefs.h"
 #include "engine/ui/Utf8.h"
-#include "platform/settings/Settings.h"
 #include "services/MailHandler.h"
+#include "services/QlData.h"
 #include "shell/Links.h"
 #include "shell/PrefKeys.h"
 
@@ -64,8 +64,7 @@ void RateManager::OnSubmitRate() {
     show(ReviewHolder, true);
     return;
   }
-  shell::openLink("market://details?id=" + platform::settings().text("game.packageName"),
-                  "RateManager");
+  shell::openLink("market://details?id=" + QlData::ownPackageName(), "RateManager");
   engine::prefs().setString(PrefKeys::kRated, "true");
   show(Rateobjj, false);
   mail("No Issues \n Rated stars : " + stars());

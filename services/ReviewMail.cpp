@@ -6,6 +6,7 @@
 
 #include "platform/mail/SmtpMail.h"
 #include "platform/settings/Settings.h"
+#include "services/QlData.h"
 #include "services/RemoteConfigManager.h"
 
 namespace services {
@@ -42,8 +43,7 @@ std::unique_ptr<platform::MailService> reviewMailFromSettings(platform::MainQueu
 
 platform::MailMessage reviewMessage(int stars, const std::string& message) {
   const std::string mailbox = platform::settings().text("mail.reviewMailbox");
-  return {mailbox, mailbox,
-          platform::settings().text("game.name") + " Review : " + std::to_string(stars),
+  return {mailbox, mailbox, QlData::gameName() + " Review : " + std::to_string(stars),
           RemoteConfigManager::BackendUserID + "\n" + message};
 }
 
