@@ -133,9 +133,7 @@ void GameHost::adoptStartupSurvivors(const std::string& startupScene) {
   for (engine::SceneObject* root : world_->adoptRoots(std::move(kept))) {
     if (!root) continue;
     world_->keepOnLoad(*root);
-    // No start-up step logs in to the backend in this run, and that login is what would start
-    // the ad networks.
-    if (auto* ads = root->getComponent<QlData>()) ads->startNetworksAtOnce = true;
+    if (auto* ads = root->getComponent<QlData>()) ads->noStartupLogin = true;
   }
 }
 

@@ -79,7 +79,7 @@ void QlData::start() {
   mee = this;
   if (RemoteCfg && !RemoteCfg->sendMessage("callBackend"))
     engine::log::warning("QlData: RemoteCfg has no callBackend");
-  if (startNetworksAtOnce && !services::RemoteConfigManager::mee) {
+  if ((startNetworksAtOnce && !services::RemoteConfigManager::mee) || noStartupLogin) {
     AdsIntlize();
     InitNetB();
     InitNetC();

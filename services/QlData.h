@@ -49,6 +49,9 @@ class QlData : public Ads_NewManger {
   // With no backend to start the networks after its login (the promotion starts them then),
   // they start on the first frame.
   bool startNetworksAtOnce = false;
+  // A run opened past the start-up scene: no login comes to start the networks, so they start
+  // on the first frame whatever the backend settings say.
+  bool noStartupLogin = false;
 
   // ---- scheduler state for the run ----
   float Addtoadddelay = 0;

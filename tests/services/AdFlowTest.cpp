@@ -27,7 +27,10 @@ namespace {
 using platform::ads::AdOverlay;
 
 // Every desktop network answers at once and always fills, so the run does not hang on chance.
-constexpr const char* kSettings = R"({"ads": {
+// A backend is named (nothing listens there): with no start-up scene, no login will come to
+// start the networks, and they must start anyway.
+constexpr const char* kSettings = R"({"backend": {"url": "https://127.0.0.1:9", "titleId": "T"},
+  "ads": {
   "netA": {"desktop": {"loadSeconds": 0, "fillRate": 1, "rewardAfterSeconds": 5, "skipAfterSeconds": 2}},
   "netB": {"desktop": {"loadSeconds": 0, "fillRate": 1, "rewardAfterSeconds": 5, "skipAfterSeconds": 2}},
   "netC": {"desktop": {"loadSeconds": 0, "fillRate": 1, "rewardAfterSeconds": 5, "skipAfterSeconds": 2}}}})";
