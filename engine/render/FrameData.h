@@ -87,7 +87,14 @@ struct UiText {
   bool wrap = true;  // break long lines at spaces to fit the rect's width
 };
 
-using UiDraw = std::variant<UiImage, UiText>;
+// A small 3D scene drawn into a rectangle of the UI, in its place in the UI's order: a figure
+// on a page. `view` indexes FrameData::views; the rectangle's depth is cleared for it.
+struct UiView {
+  Rect rect;
+  int view = -1;
+};
+
+using UiDraw = std::variant<UiImage, UiText, UiView>;
 
 struct FrameData {
   CameraView camera;
@@ -95,6 +102,9 @@ struct FrameData {
   Fog fog;
   std::vector<MeshDraw> meshes;
   std::vector<UiDraw> ui;  // drawn in order, over the 3D view
+  // The scenes of the UI's views: camera (its clear colour fills the rectangle unless its alpha
+  // is 0), light, fog and meshes. Their own ui and views are not drawn.
+  std::vector<FrameData> views;
 };
 
 }  // namespace engine::render

@@ -8,6 +8,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectBox.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Viewport.h"
 
 namespace engine::ui {
 
@@ -19,6 +20,7 @@ void registerUiClasses() {
   r.add<Image>("Image");
   r.add<Button>("Button");
   r.add<InputField>("InputField");
+  r.add<Viewport>("Viewport");
 }
 
 }  // namespace engine::ui

@@ -3,7 +3,7 @@
 
 namespace engine::ui {
 
-// Canvas, RectBox, Text, Image, Button, InputField.
+// Canvas, RectBox, Text, Image, Button, InputField, Viewport.
 void registerUiClasses();
 
 }  // namespace engine::ui

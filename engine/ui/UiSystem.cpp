@@ -15,6 +15,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Viewport.h"
 
 namespace engine::ui {
 
@@ -143,6 +144,15 @@ void UiSystem::removeCanvas(const Canvas& canvas) {
   std::erase_if(canvases_, [&](const Ref<Canvas>& c) { return !c || c.get() == &canvas; });
 }
 
+void UiSystem::addViewport(Viewport& viewport) {
+  std::erase_if(viewports_, [&](const Ref<Viewport>& v) { return !v || v.get() == &viewport; });
+  viewports_.emplace_back(&viewport);
+}
+
+void UiSystem::removeViewport(const Viewport& viewport) {
+  std::erase_if(viewports_, [&](const Ref<Viewport>& v) { return !v || v.get() == &viewport; });
+}
+
 namespace {
 // Sibling indexes from the root down: comparing them compares places in the tree.
 std::vector<std::size_t> treeKey(const World& world, const SceneObject& o) {
@@ -207,6 +217,8 @@ void UiSystem::visit(SceneObject& o, const BoxShape& parentShape, const glm::mat
   if (drawing_ && pressedOver_ && pressed_ && &pressed_->object() == &o)
     m = m * glm::scale(glm::mat4(1.0f), glm::vec3(kPressedScale, kPressedScale, 1.0f));
   out.push_back({&o, pixelRect(m, shape), glm::length(glm::vec3(m[1])) / scale()});
+  // A viewport's children are its 3D scene, not UI.
+  if (o.getComponent<Viewport>()) return;
   for (std::size_t i = 0; i < o.childCount(); ++i) {
     SceneObject& child = *o.child(i);
     // Inactive objects neither draw nor take taps; a canvas inside draws in its own turn.
@@ -292,6 +304,7 @@ void UiSystem::appendDraws(std::vector<render::UiDraw>& out) {
   drawing_ = true;
   const std::vector<Node> nodes = walk();
   drawing_ = false;
+  drawnViewports_.clear();
   for (const Node& node : nodes) {
     if (node.rect.width <= 0.0f || node.rect.height <= 0.0f) continue;
     const glm::vec2 lo = mapping.toCanvas({node.rect.x, node.rect.y});
@@ -343,6 +356,9 @@ void UiSystem::appendDraws(std::vector<render::UiDraw>& out) {
         d.bold = txt->bold;
         d.wrap = txt->wrap;
         out.emplace_back(std::move(d));
+      } else if (auto* view = dynamic_cast<Viewport*>(c)) {
+        out.emplace_back(render::UiView{rect, int(drawnViewports_.size())});
+        drawnViewports_.push_back(view);
       }
     }
   }

@@ -22,6 +22,7 @@ namespace engine::ui {
 
 class Clickable;
 class InputField;
+class Viewport;
 
 inline constexpr float kReferenceWidth = 1280.0f;
 inline constexpr float kReferenceHeight = 720.0f;
@@ -86,6 +87,12 @@ class UiSystem : public System {
   // Canvases sign in while they are enabled in an active object.
   void addCanvas(Canvas& canvas);
   void removeCanvas(const Canvas& canvas);
+  // Viewports sign in once awake, enabled or not: what lies below them is theirs alone.
+  void addViewport(Viewport& viewport);
+  void removeViewport(const Viewport& viewport);
+  const std::vector<Ref<Viewport>>& viewports() const { return viewports_; }
+  // The viewports the last appendDraws placed, in draw order: a UiView's `view` indexes this.
+  const std::vector<Viewport*>& drawnViewports() const { return drawnViewports_; }
 
  private:
   struct Node {
@@ -112,6 +119,8 @@ class UiSystem : public System {
   std::function<PicturePtr(const std::string&)> spriteLoader_;
   std::unordered_map<std::string, PicturePtr> sprites_;
   std::vector<Ref<Canvas>> canvases_;
+  std::vector<Ref<Viewport>> viewports_;
+  std::vector<Viewport*> drawnViewports_;
   std::shared_ptr<const Skin> skin_;
   bool skinTried_ = false;
   std::unordered_map<std::string, bool> warnedStyles_;

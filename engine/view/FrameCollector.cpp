@@ -25,6 +25,12 @@ render::MeshId FrameCollector::meshFor(MeshRenderer& r) {
 
 void FrameCollector::collect(World& world, render::FrameData& out) {
   out = render::FrameData{};
+  ++pass_;
+  auto* ui = world.findSystem<ui::UiSystem>();
+  if (ui) {
+    ui->appendDraws(out.ui);
+    collectViews(world, out);
+  }
   if (auto* look = world.findComponent<RenderSettings>()) {
     out.fog.enabled = look->fog;
     out.fog.color = glm::vec3(look->fogColor);
@@ -37,13 +43,12 @@ void FrameCollector::collect(World& world, render::FrameData& out) {
   if (Camera* cam = activeCamera(world)) {
     out.camera = cam->frameCamera();
     for (MeshRenderer* r : world.findComponents<MeshRenderer>()) {
-      if (!r->isActiveAndEnabled()) continue;
+      if (!r->isActiveAndEnabled() || r->viewPass_ == pass_) continue;
       const render::MeshId id = meshFor(*r);
       if (id == render::MeshId::None) continue;
       out.meshes.push_back({id, r->object().transform().worldMatrix(), r->color, nullptr});
     }
   }
-  if (auto* ui = world.findSystem<ui::UiSystem>()) ui->appendDraws(out.ui);
 }
 
 }  // namespace engine

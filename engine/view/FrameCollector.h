@@ -2,7 +2,10 @@
 // fog), every visible mesh renderer and the UI, into the renderer's frame description.
 #pragma once
 
+#include <cstdint>
 #include <unordered_map>
+
+#include <glm/mat4x4.hpp>
 
 #include "engine/core/World.h"
 #include "engine/render/FrameData.h"
@@ -21,8 +24,13 @@ class FrameCollector {
 
  private:
   render::MeshId meshFor(MeshRenderer& r);
+  // The scenes of the UI's viewports (ViewCollector.cpp), after the UI's draws: every
+  // renderer below a viewport is claimed for this pass, drawn in it or not at all.
+  void collectViews(World& world, render::FrameData& out);
+  void collectView(SceneObject& object, const glm::mat4& parent, render::FrameData* view);
 
   render::MeshLibrary& meshes_;
+  std::uint64_t pass_ = 0;
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 // switches renderers on and off and changes their colour; the renderer only reads them.
 #pragma once
 
+#include <cstdint>
 #include <glm/vec4.hpp>
 #include <string>
 
@@ -27,6 +28,7 @@ class MeshRenderer : public Component {
   friend class FrameCollector;
   Json resolvedMesh_;  // the description meshId_ was made from
   render::MeshId meshId_ = render::MeshId::None;
+  std::uint64_t viewPass_ = 0;  // the frame a UI viewport claimed it in; the level skips it then
 };
 
 // Scene-wide look: sky, light and the linear fog a level switches on and off.

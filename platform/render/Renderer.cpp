@@ -89,8 +89,10 @@ void Renderer::draw(const FrameData& frame, const MeshLibrary& meshes) {
   glClearDepthf(1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
+  s.library = &meshes;
   s.drawScene(frame, meshes, size);
   s.drawUi(frame, size);
+  s.library = nullptr;
   if (std::string e = gl::takeError(); !e.empty() && !s.warnedGlError) {
     s.warnedGlError = true;  // once: a broken driver would otherwise flood the log
     engine::log::warning("renderer: " + e + " while drawing a frame");

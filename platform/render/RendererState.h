@@ -119,6 +119,7 @@ struct Renderer::State {
   std::vector<UiBatch> uiBatches;
 
   std::uint64_t frame = 0;
+  const engine::render::MeshLibrary* library = nullptr;  // the frame's, while it is drawn
   // The previous frame's end: the next frame waits on it, so at most one frame is ever queued.
   GLsync lastFrameDone = nullptr;
   bool warnedGlError = false;
@@ -143,6 +144,10 @@ struct Renderer::State {
                const engine::render::UiShape& shape = {});
   void flushUi(glm::ivec2 size);
   const AtlasEntry* atlasFor(bool wantBold, int pixels);
+  void beginUi(glm::ivec2 size);  // the UI pass's GL state, set again after a view
+  // A UI view's scene in its rectangle, at full resolution (ViewportPass.cpp).
+  void drawView(const engine::render::FrameData& frame, const engine::render::UiView& view,
+                glm::ivec2 size);
 };
 
 }  // namespace platform

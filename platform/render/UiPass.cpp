@@ -116,8 +116,7 @@ void Renderer::State::flushUi(glm::ivec2 size) {
   uiBatches.clear();
 }
 
-void Renderer::State::drawUi(const FrameData& frame, glm::ivec2 size) {
-  if (frame.ui.empty()) return;
+void Renderer::State::beginUi(glm::ivec2 size) {
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
@@ -126,6 +125,11 @@ void Renderer::State::drawUi(const FrameData& frame, glm::ivec2 size) {
   glUniform2f(uViewport, float(size.x), float(size.y));
   glUniform1i(uUiTexture, 0);
   glActiveTexture(GL_TEXTURE0);
+}
+
+void Renderer::State::drawUi(const FrameData& frame, glm::ivec2 size) {
+  if (frame.ui.empty()) return;
+  beginUi(size);
 
   const CanvasMapping canvas = CanvasMapping::forViewport(glm::vec2(size));
   auto valid = [](const Rect& r) {
@@ -167,6 +171,11 @@ void Renderer::State::drawUi(const FrameData& frame, glm::ivec2 size) {
       for (const auto& q : layout.quads) {
         addQuad(q.min, q.max, q.uvMin, q.uvMax, label->color, atlas->texture.get(), true, size);
       }
+    } else if (const auto* view = std::get_if<UiView>(&item)) {
+      if (!valid(view->rect)) continue;
+      flushUi(size);  // what lies under the view is drawn before it
+      drawView(frame, *view, size);
+      beginUi(size);
     }
   }
   flushUi(size);

@@ -46,8 +46,8 @@ TEST_F(Shop, AFreshInstallShowsTheFirstBowOwnedAndThePricesOfTheOthers) {
     EXPECT_EQ(text(at("Stats/Weight/Text")), rows[bow - 2].weight);
     EXPECT_TRUE(active(at("Buy")));
     EXPECT_FALSE(active(at("Status")));
-    EXPECT_TRUE(active(at("Bow" + std::to_string(bow))));
-    EXPECT_FALSE(active(at("Bow" + std::to_string(bow - 1))));
+    EXPECT_TRUE(active(at("BowStand/Turntable/Bow" + std::to_string(bow))));
+    EXPECT_FALSE(active(at("BowStand/Turntable/Bow" + std::to_string(bow - 1))));
   }
   EXPECT_EQ(text(at("Stats/Range/Text")), "Shoot Range -  200-500 m");
 }

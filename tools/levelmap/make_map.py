@@ -62,24 +62,19 @@ def text(name, t, pos, size, fs, color="#3b2a1a", bold=False, align="center"):
 
 SHOP = "/Canvas/Shop"
 UP = "Upgrade"
-bowcolors = ["#8a5a2b", "#3f6fa8", "#5b8a3c", "#8a3c8a", "#c9a227"]
-bows = []
-for b in range(5):
-    h = 200 + b*18
-    bows.append({"name": f"Bow{b+1}", "components": [{"type": "RectBox", "offset": [-190, 40], "size": [120, h]}], "children": [
-        {"name": "Limb", "components": [{"type": "RectBox", "offset": [-18, 0], "size": [22 + b*3, h]}, {"type": "Image", "color": bowcolors[b]}]},
-        {"name": "Grip", "components": [{"type": "RectBox", "offset": [-18, 0], "size": [34 + b*3, 46]}, {"type": "Image", "color": "#3b2a1a"}]},
-        {"name": "String", "components": [{"type": "RectBox", "offset": [30, 0], "size": [3, h - 10]}, {"type": "Image", "color": "#fff6e6"}]}]})
+# The five bows turn on a stand of their own (common/figures.json): the models the archer holds.
+bowstand = {"use": "ShopBowStand", "name": "BowStand", "override": {"RectBox.offset": [-205, 40]}}
+BOWS = "BowStand/Turntable"
 shop = {"name": "Shop", "components": [
     {"type": "RectBox", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
     {"type": UP, "text1": "Board/Stats/Length/Text", "text2": "Board/Stats/Weight/Text", "text3": "Board/Stats/Range/Text",
      "coins": "Board/Coins/Text", "statustext": "Board/Status/Label", "bowcost": "Board/Cost/Text", "buybtn": "Board/Buy",
-     "statusdisp": "Board/Status", "bows": [f"Board/Bow{b+1}" for b in range(5)], "board": "Board", "blackbg": "Backdrop",
+     "statusdisp": "Board/Status", "bows": [f"Board/{BOWS}/Bow{b+1}" for b in range(5)], "board": "Board", "blackbg": "Backdrop",
      "animated": ["Board/Prev", "Board/Next", "Board/Play", "Board/Home", "Board/Close"]}],
   "children": [
     {"use": "Backdrop", "name": "Backdrop", "override": {"Image.color": "#00000000"}},
-    {"use": "PageBoard", "name": "Board", "override": {"RectBox.size": [860, 560], "Frame/Title/Text.text": "Bow Shop"}, "children":
-      bows + [
+    {"use": "PageBoard", "name": "Board", "override": {"RectBox.size": [860, 560], "Frame/Title/Text.text": "Bow Shop"}, "children": [
+      bowstand,
       {"name": "Coins", "components": [{"type": "RectBox", "offset": [-330, 236], "size": [160, 50]}, {"type": "Image", "color": "#3b2a1a"}],
        "children": [text("Text", "0", [0, 0], [150, 44], 28, "#ffd34d", True)]},
       btn("SmallButton", "Prev", "<", SHOP, (UP, "OnPrevBowClick"), [-350, 40, 0], [70, 90], None, 44),
@@ -97,12 +92,12 @@ shop = {"name": "Shop", "components": [
 
 CH = "/Canvas/Characters"
 CS = "characterSelection"
-def card(name, x, title, world, color):
+def card(name, x, title, world, figure):
     return {"name": name, "components": [{"type": "RectBox", "offset": [x, 10], "size": [340, 330]}, {"type": "Image", "color": "#e9d6a4"}], "children": [
         text("Title", title, [0, 135], [320, 50], 34, "#3b2a1a", True),
         text("World", world, [0, 95], [320, 40], 24, "#6b5238"),
-        {"name": "Head", "components": [{"type": "RectBox", "offset": [0, 30], "size": [70, 70]}, {"type": "Image", "color": "#e8b48a"}]},
-        {"name": "Outfit", "components": [{"type": "RectBox", "offset": [0, -40], "size": [90, 110]}, {"type": "Image", "color": color}]}]}
+        # The archer in 3D, turning on the spot (common/figures.json).
+        {"use": figure, "name": "Archer", "override": {"RectBox.offset": [0, -40]}}]}
 chars = {"name": "Characters", "components": [
     {"type": "RectBox", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
     {"type": CS, "board": "Board", "blackbg": "Backdrop", "totalCoins": "Board/Coins/Text",
@@ -113,9 +108,9 @@ chars = {"name": "Characters", "components": [
     {"use": "PageBoard", "name": "Board", "override": {"RectBox.size": [860, 560], "Frame/Title/Text.text": "Choose your archer"}, "children": [
       {"name": "Coins", "components": [{"type": "RectBox", "offset": [-330, 236], "size": [160, 50]}, {"type": "Image", "color": "#3b2a1a"}],
        "children": [text("Text", "0", [0, 0], [150, 44], 28, "#ffd34d", True)]},
-      {**card("Boy", -200, "Boy", "Forest world", "#4a7f34"), "children": card("Boy", -200, "Boy", "Forest world", "#4a7f34")["children"] + [
+      {**card("Boy", -200, "Boy", "Forest world", "CardBoy"), "children": card("Boy", -200, "Boy", "Forest world", "CardBoy")["children"] + [
           btn("SmallButton", "Select", "Select", CH, (CS, "boySelectClick"), [0, -200, 0], [220, 64], "#5b8a3c", None)]},
-      {**card("Girl", 200, "Girl", "City world", "#a8443f"), "children": card("Girl", 200, "Girl", "City world", "#a8443f")["children"] + [
+      {**card("Girl", 200, "Girl", "City world", "CardGirl"), "children": card("Girl", 200, "Girl", "City world", "CardGirl")["children"] + [
           {"name": "Buy", "components": [{"type": "RectBox", "offset": [0, -190], "size": [300, 90]}], "children": [
               text("Price", "Locked - 5000 coins", [0, 30], [300, 36], 22, "#a8443f", True),
               btn("SmallButton", "Unlock", "Unlock", CH, (CS, "buyGirlCharacter"), [0, -20, 0], [220, 60], "#c9a227", None)]},
@@ -124,7 +119,7 @@ chars = {"name": "Characters", "components": [
 
 scene = {
   "comment": "Level selection: the map of fifty level icons along a path, the bow shop and the character page over it. Generated layout: each icon Iconn has its number as first child and its tap collider two levels below (Body/Disc); ordinary tiles are the first child of the icon's parent, raised positions keep theirs three levels up.",
-  "include": ["common/shell.json", "common/sounds.json", "common/scenery.json"],
+  "include": ["common/shell.json", "common/sounds.json", "common/scenery.json", "common/figures.json"],
   "objects": [
     {"name": "Main Camera", "position": [-22, 26, -2], "rotation": CAMROT, "components": [{"type": "Camera", "clearColor": "#9fc8e8", "fieldOfView": 55}]},
     {"name": "Look", "components": [{"type": "RenderSettings", "fog": True, "fogColor": "#9fc8e8", "fogStart": 60, "fogEnd": 160}]},
