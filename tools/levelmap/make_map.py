@@ -97,7 +97,7 @@ def card(name, x, title, world, figure):
         text("Title", title, [0, 135], [320, 50], 34, "#3b2a1a", True),
         text("World", world, [0, 95], [320, 40], 24, "#6b5238"),
         # The archer in 3D, turning on the spot (common/figures.json).
-        {"use": figure, "name": "Archer", "override": {"RectBox.offset": [0, -40]}}]}
+        {"use": figure, "name": "Archer", "override": {"RectBox.offset": [0, -30], "RectBox.size": [300, 236]}}]}
 chars = {"name": "Characters", "components": [
     {"type": "RectBox", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
     {"type": CS, "board": "Board", "blackbg": "Backdrop", "totalCoins": "Board/Coins/Text",

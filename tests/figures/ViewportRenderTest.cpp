@@ -1,0 +1,171 @@
+// How the renderer draws a UI view: its scene inside its rectangle only, over the level even
+// where the level's geometry is nearer (its depth is its own), in the UI's order, and without
+// changing anything else the frame draws.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/log/Log.h"
+#include "engine/render/CanvasMapping.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Window.h"
+
+namespace {
+
+using namespace engine::render;
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 360;
+
+glm::ivec3 at(const engine::Picture& image, int x, int y) {  // origin bottom-left
+  const std::uint8_t* p = &image.rgba[(std::size_t(image.height - 1 - y) * image.width + x) * 4];
+  return {p[0], p[1], p[2]};
+}
+
+bool near(glm::ivec3 got, glm::ivec3 want, int tolerance = 4) {
+  const glm::ivec3 d = glm::abs(got - want);
+  return d.x <= tolerance && d.y <= tolerance && d.z <= tolerance;
+}
+
+class ViewRender : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::log::setConsole(engine::log::Console::Off);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    platform::WindowOptions options;
+    options.width = kWidth;
+    options.height = kHeight;
+    options.vsync = false;
+    options.msaaSamples = 0;
+    std::string error;
+    window_ = platform::Window::create(options, &error);
+    if (!window_) GTEST_SKIP() << "no GL context here: " << error;
+    renderer_ = platform::Renderer::create(*window_, {}, &error);
+    ASSERT_TRUE(renderer_) << error;
+  }
+
+  // Lit straight on, so a face turned to the camera shows exactly its own colour.
+  static void lightHead(FrameData& f) {
+    f.light.direction = {0, 0, 1};
+    f.light.color = glm::vec3(0.6f);
+    f.light.ambient = glm::vec3(0.4f);
+  }
+
+  MeshDraw box(glm::vec3 at, glm::vec4 colour, float size) {
+    return {meshes_.add(MeshDesc::box(glm::vec3(size))), glm::translate(glm::mat4(1), at), colour,
+            nullptr};
+  }
+
+  // The level: grey sky and a green wall right in front of its camera, filling the screen.
+  FrameData level() {
+    FrameData f;
+    lightHead(f);
+    f.camera.clearColor = {0.5f, 0.5f, 0.5f, 1};
+    f.meshes.push_back(box({0, 0, 1}, {0, 1, 0, 1}, 1.5f));
+    return f;
+  }
+
+  // A red box seen from 5 m by the view's own camera.
+  FrameData figureScene(glm::vec4 clear = {0, 0, 0, 0}) {
+    FrameData v;
+    lightHead(v);
+    v.camera.position = {0, 0, -5};
+    v.camera.clearColor = clear;
+    v.meshes.push_back(box({0, 0, 0}, {1, 0, 0, 1}, 1.0f));
+    return v;
+  }
+
+  static UiImage panel(Rect r, glm::vec4 colour) {
+    UiImage i;
+    i.rect = r;
+    i.color = colour;
+    return i;
+  }
+
+  // Canvas rect -> the pixel at its centre, and one just outside its right edge.
+  glm::ivec2 pixel(glm::vec2 canvas) {
+    const glm::vec2 p = CanvasMapping::forViewport({kWidth, kHeight}).toPixels(canvas);
+    return {int(p.x), int(p.y)};
+  }
+
+  engine::Picture draw(const FrameData& f) {
+    renderer_->draw(f, meshes_);
+    return renderer_->readPixels();
+  }
+
+  std::unique_ptr<platform::Window> window_;
+  std::unique_ptr<platform::Renderer> renderer_;
+  MeshLibrary meshes_;
+};
+
+const Rect kRect{500, 260, 280, 200};  // canvas pixels, centred on the screen
+
+TEST_F(ViewRender, TheFigureShowsInsideItsRectangleOverTheNearerLevel) {
+  FrameData f = level();
+  f.views.push_back(figureScene());
+  f.ui.emplace_back(UiView{kRect, 0});
+  const engine::Picture image = draw(f);
+  const glm::ivec2 centre = pixel({640, 360});
+  EXPECT_TRUE(near(at(image, centre.x, centre.y), {255, 0, 0}));
+  // Around the box, inside the rectangle, the see-through view leaves the level as it was.
+  const glm::ivec2 side = pixel({kRect.x + 10, kRect.y + 10});
+  EXPECT_TRUE(near(at(image, side.x, side.y), {0, 255, 0}));
+  // A wider lens of the view would reach past the rectangle; the rectangle clips it.
+  FrameData wide = f;
+  wide.views[0].meshes[0] = box({0, 0, 0}, {1, 0, 0, 1}, 8.0f);
+  const engine::Picture clipped = draw(wide);
+  const glm::ivec2 out = pixel({kRect.x + kRect.width + 4, 360});
+  const glm::ivec2 in = pixel({kRect.x + kRect.width - 4, 360});
+  EXPECT_TRUE(near(at(clipped, out.x, out.y), {0, 255, 0}));
+  EXPECT_TRUE(near(at(clipped, in.x, in.y), {255, 0, 0}));
+}
+
+TEST_F(ViewRender, AnOpaqueClearColourFillsTheRectangleInTheUisOrder) {
+  FrameData f = level();
+  f.views.push_back(figureScene({0, 0, 1, 1}));
+  f.ui.emplace_back(panel({0, 0, 1280, 720}, {1, 1, 0, 1}));  // under the view
+  f.ui.emplace_back(UiView{kRect, 0});
+  f.ui.emplace_back(panel({kRect.x, kRect.y, 40, 40}, {1, 0, 1, 1}));  // over it
+  const engine::Picture image = draw(f);
+  const glm::ivec2 fill = pixel({kRect.x + kRect.width - 10, kRect.y + 10});
+  const glm::ivec2 over = pixel({kRect.x + 20, kRect.y + 20});
+  const glm::ivec2 page = pixel({100, 100});
+  const glm::ivec2 centre = pixel({640, 360});
+  EXPECT_TRUE(near(at(image, fill.x, fill.y), {0, 0, 255}));
+  EXPECT_TRUE(near(at(image, over.x, over.y), {255, 0, 255}));
+  EXPECT_TRUE(near(at(image, page.x, page.y), {255, 255, 0}));
+  EXPECT_TRUE(near(at(image, centre.x, centre.y), {255, 0, 0}));
+}
+
+TEST_F(ViewRender, PagesDrawTheSameWithAnEmptyOrBrokenViewAsWithout) {
+  FrameData page = level();
+  page.ui.emplace_back(panel({300, 200, 680, 320}, {0.9f, 0.6f, 0.2f, 0.8f}));
+  page.ui.emplace_back(panel({360, 250, 200, 100}, {0.2f, 0.3f, 0.9f, 1}));
+  const engine::Picture plain = draw(page);
+
+  const Rect inBetween{400, 220, 300, 200};
+  const Rect offScreen{1200, -100, 400, 300};
+  struct Case {
+    const char* name;
+    Rect rect;
+    int view;
+  };
+  const Case cases[] = {{"empty scene", inBetween, 0},
+                        {"no such view", inBetween, 3},
+                        {"partly off the screen", offScreen, 0},
+                        {"zero size", {640, 360, 0, 0}, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrameData f = page;
+    FrameData empty;
+    empty.camera.clearColor = {0, 0, 0, 0};
+    f.views.push_back(empty);
+    f.ui.insert(f.ui.begin() + 1, UiView{c.rect, c.view});
+    const engine::Picture image = draw(f);
+    EXPECT_EQ(image.rgba, plain.rgba);
+  }
+}
+
+}  // namespace
