@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Forest, Levels, ::testing::ValuesIn(kLevels), [](const 
 });
 
 const LevelCase kCityLevels[] = {
-    {1, 5, 2}, {2, 7, 2}, {3, 6, 2}, {4, 5, 2}, {5, 5, 2}, {6, 6, 2}, {7, 6, 2}, {8, 8, 2},
+    {1, 5, 2}, {2, 7, 2}, {3, 6, 2}, {4, 5, 2}, {5, 5, 2}, {6, 5, 2}, {7, 6, 2}, {8, 8, 2},
 };
 
 INSTANTIATE_TEST_SUITE_P(City, Levels, ::testing::ValuesIn(kCityLevels), [](const auto& info) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the city world: content/scenes/city/levels.json (the city props and the eight levels,
-templates City1 to City8) and content/scenes/level2.json. Edit the levels here, run this, then
-plan.py for their pointer scripts (python3 tools/levelplan/plan.py city1 ... city8).
+"""Writes the city world's content/scenes/city/levels.json: the city props and the eight levels,
+templates City1 to City8, which the scene level2.json places. Edit the levels here, run this,
+then plan.py for their pointer scripts (python3 tools/levelplan/plan.py city1 ... city8).
 
 Every level stands the archer at the near end of a street (the city bow aims -10..10 on every
 level, so the rig stays at x = 0) and adds one idea to the last: a balcony, a market stall,
@@ -192,8 +192,8 @@ TEMPLATES = {
     "Airship": {"name": "AirshipGroup", "comment": "The clock of the roof level: it drifts to the mast, and when it reaches the time-up volume there, time is up.",
                 "components": [{"type": "Mover"}, {"type": "TargetAnimate2", "moveX": 0.04}], "children": [
         {"name": "Envelope", "scale": [3.2, 1, 1], "mesh": {"sphere": 3, "segments": 16}, "color": "#d8dde3",
-         "components": [{"type": "Collider", "shape": "sphere", "radius": 3, "trigger": True}]},
-        box("Band", [0, 0, 0], [4, 6.1, 6.1], "#c0392b"),
+         "components": [{"type": "Collider", "size": [6, 6, 6], "trigger": True}]},
+        {"name": "Band", "rotation": [0, 0, 90], "mesh": {"cylinder": {"radius": 3.05, "height": 1.4, "segments": 16}}, "color": "#c0392b"},
         box("Gondola", [0, -3.3, 0], [3.2, 0.9, 1.2], "#3e4349"),
         box("FinUp", [-9, 2, 0], [2.4, 2.4, 0.2], "#c0392b"),
         box("FinSide", [-9, 0, 0], [2.4, 0.2, 4.4], "#c0392b")]},
@@ -205,6 +205,20 @@ TEMPLATES = {
         box("StripeB", [2, 0.9, -0.01], [1.0, 0.37, 0.27], "#f4efe4"),
         box("PostL", [-3.4, 0.45, 0], [0.2, 0.9, 0.2], "#5b5b5e"), box("PostR", [3.4, 0.45, 0], [0.2, 0.9, 0.2], "#5b5b5e"),
         {"use": "FailObj", "name": "FailObj", "position": [0, 1.2, 2.4], "scale": [1.6, 0.4, 0.6]}]},
+    "WaterTower": {"name": "WaterTower", "children": [
+        box("LegA", [-1.2, 2, -1.2], [0.2, 4, 0.2], "#5b4a3a"), box("LegB", [1.2, 2, -1.2], [0.2, 4, 0.2], "#5b4a3a"),
+        box("LegC", [-1.2, 2, 1.2], [0.2, 4, 0.2], "#5b4a3a"), box("LegD", [1.2, 2, 1.2], [0.2, 4, 0.2], "#5b4a3a"),
+        {"name": "Tank", "position": [0, 5.6, 0], "mesh": {"cylinder": {"radius": 1.8, "height": 3.2, "segments": 14}}, "color": "#8a5a3a",
+         "components": [{"type": "Collider", "size": [3.6, 3.2, 3.6], "trigger": True}]},
+        {"name": "Cap", "position": [0, 7.7, 0], "mesh": {"cone": {"radius": 2.0, "height": 1.0, "segments": 14}}, "color": "#5b4a3a"}]},
+    "GardenTable": {"name": "GardenTable", "comment": "Its top is at y 1.05.", "children": [
+        box("Top", [0, 1.0, 0], [2.2, 0.1, 1.1], "#e8e4da", solid=True),
+        box("Leg", [0, 0.5, 0], [0.16, 1.0, 0.16], "#3e4349"), box("Foot", [0, 0.03, 0], [0.9, 0.06, 0.9], "#3e4349")]},
+    "Chimney": {"name": "Chimney", "children": [
+        box("Stack", [0, 1.2, 0], [1.4, 2.4, 1.4], "#8a4a3a", solid=True), box("Top", [0, 2.45, 0], [1.6, 0.1, 1.6], "#5b5550")]},
+    "RoofBits": {"name": "RoofBits", "comment": "Air units and an aerial for a flat roof.", "children": [
+        box("UnitA", [-2, 0.5, 1], [1.6, 1.0, 1.2], "#c8ccd0"), box("UnitB", [1.5, 0.4, -1.5], [1.2, 0.8, 1.2], "#b8bcc0"),
+        box("Aerial", [3, 1.5, 2], [0.08, 3, 0.08], "#3e4349"), box("Dish", [3, 2.6, 1.8], [0.8, 0.8, 0.1], "#e8e4da")]},
     "FerrisWheel": {"name": "FerrisWheel", "children": [
         box("LegL", [-2.2, 7, 0], [0.5, 14.5, 0.5], "#e8e4da", rot=[0, 0, -9]),
         box("LegR", [2.2, 7, 0], [0.5, 14.5, 0.5], "#e8e4da", rot=[0, 0, 9]),
@@ -343,6 +357,95 @@ LEVELS[5] = {
       + skyline("Far", 130, [-20, -6, 8, 22], 6) + sky(5)}
 
 
+def roofed(b, *things):
+    """Puts things on the flat roof of building b (local positions over its roof)."""
+    h = b["children"][0]["scale"][1]
+    for t in things:
+        t["position"][1] += h
+        b["children"].append(t)
+    return b
+
+
+LEVELS[6] = {
+    "comment": "Over the rooftops, against the clock: a pot on a chimney, a pumpkin on a parapet, the board by the water tower and a melon in the roof garden, before the airship docks at the mast.",
+    "override": {**rules(6, 5, ["../Pot/Pot", "../Pumpkin/Pumpkin", "../Board/Board", "../Melon/Melon"]),
+                 "Rig.position": [0, 5, 0]},
+    "children": [
+        box("CarPark", [0, 2.5, 3], [18, 5, 20], "#8d8a84", solid=True),
+        box("Parapet", [0, 5.4, 12.9], [18, 0.8, 0.25], "#a8a49c"),
+        box("Deck", [0, 5.02, 3], [17.6, 0.04, 19.6], "#6f6c68"),
+        roofed(building("L1", [-19, 0, 26], 12, 11, 3, face=-90), use("Chimney", "Chimney", [1, 0, 2])),
+        use("Pot", "Pot", [-21, 13.5, 27], scale=[1.5, 1.5, 1.5]),
+        roofed(building("L2", [-19, 0, 39], 12, 13, 5, face=-90), use("RoofBits", "Bits", [0, 0, 0])),
+        use("Pumpkin", "Pumpkin", [-14.6, 13.95, 40], scale=[1.5, 1.5, 1.5]),
+        roofed(building("R1", [19, 0, 28], 12, 9, 6, face=90), use("RoofBits", "Bits", [0, 0, 0])),
+        roofed(building("R2", [19, 0, 45], 14, 11, 1, face=90), use("WaterTower", "Tower", [1.5, 0, 2])),
+        use("Board", "Board", [16.5, 13.0, 44], scale=[1.3, 1.3, 1.3]),
+        roofed(building("Across", [0, 0, 66], 26, 9, 2, d=12),
+               use("Planter", "TreeA", [-8, 0, 1]), use("Planter", "TreeB", [7, 0, 2]), use("GardenTable", "Table", [4, 0, -4])),
+        use("Melon", "Melon", [4, 10.61, 62], scale=[1.4, 1.4, 1.4]),
+        use("Street", "Street", [0, 0, 0]),
+        building("MastTower", [30, 0, 96], 14, 30, 3, d=14, shop=False),
+        use("Mast", "Mast", [30, 30.6, 96]),
+        use("Airship", "Airship", [-40, 38, 96]),
+    ] + street_side("L", -14, 48, 100, [12, 16, 10], 2) + street_side("R", 14, 56, 88, [14, 10], 4)
+      + skyline("Far", 126, [-30, -14, 2, 18], 1) + sky(6)}
+
+LEVELS[7] = {
+    "comment": "The crossing: two cars cross both ways and come round again; stop both (two plates each) and the banner towed over the rooftops. They show only between the corners.",
+    "override": rules(7, 6, ["../Eastbound/Car/Front", "../Eastbound/Car/Back", "../Westbound/Car/Front",
+                             "../Westbound/Car/Back", "../Tow/Banner/Banner"]),
+    "children": [
+        use("CrossStreet", "Crossing", [0, 0, 44]),
+        {"name": "Eastbound", "position": [0, 0, 41], "children": [
+            use("MovingCar", "Car", [-45, 0, 0], scale=[1.3, 1.3, 1.3], override={"TargetAnimate2.moveX": 0.12}),
+            use("RespawnCube", "RespawnCube", [50, 2, 0])]},
+        {"name": "Westbound", "position": [0, 0, 47], "children": [
+            use("MovingCar", "Car", [40, 0, 0], scale=[1.3, 1.3, 1.3],
+                override={"TargetAnimate2.moveX": -0.1, "Chassis.rotation": [0, 180, 0], "Chassis/Body.color": "#d9443a"}),
+            use("RespawnCube", "RespawnCube", [-52, 2, 0])]},
+        use("BannerRun", "Tow", [0, 19, 78]),
+        use("TrafficLight", "LightL", [-7.6, 0.16, 36]), use("TrafficLight", "LightR", [7.6, 0.16, 36]),
+        use("Street", "Street", [0, 0, 0]),
+        use("Planter", "TreeL", [-8.5, 0.16, 20]), use("Planter", "TreeR", [8.5, 0.16, 14]),
+        use("ParkedCar", "CarL", [-5.5, 0, 26], rot=[0, 90, 0], override={"Body.color": "#4f8a38"}),
+    ] + lamps([10, 30]) + street_side("L", -14, 2, 37, [16, 22, 13], 4) + street_side("R", 14, 2, 37, [19, 14, 24], 7)
+      + street_side("L2", -14, 51, 110, [10, 12, 18], 3) + street_side("R2", 14, 51, 110, [11, 10, 20], 5)
+      + skyline("Far", 122, [-22, -8, 6, 20], 7) + sky(7)}
+
+LEVELS[8] = {
+    "comment": "The festival on the square: the plane's plates, the big balloon, a balloon, the pot on the balcony and the melon on the stall, with the bus passing in front.",
+    "override": rules(8, 8, ["../Flyby/Plane/Front", "../Flyby/Plane/Back", "../Big/BalloonA", "../Big/BalloonB",
+                             "../Balloon/Balloon", "../Pot/Pot", "../Melon/Melon"]),
+    "children": [
+        use("PlaneRun", "Flyby", [0, 20, 88], override={"Plane/TargetAnimate2.moveX": 0.18}),
+        use("SwayingBigBalloon", "Big", [-11, 13, 58], scale=[1.3, 1.3, 1.3],
+            override={"TargetAnimate.finalpos": [-11, 15.5, 58], "TargetAnimate.time": 3.5}),
+        use("SwayingBalloon", "Balloon", [9, 8, 46], scale=[1.6, 1.6, 1.6],
+            override={"TargetAnimate.finalpos": [6.5, 8, 46], "TargetAnimate.time": 2.5, "Balloon/Hit.color": "#4f8ad9"}),
+        use("Balcony", "Balcony", [-24.7, 6.4, 42], rot=[0, -90, 0]),
+        use("Pot", "Pot", [-24.7, 6.5, 42], scale=[1.7, 1.7, 1.7]),
+        use("Stall", "Stall", [4, 0, 36], override={"AwningB.color": "#8e44ad"}),
+        use("Melon", "Melon", [4.2, 1.56, 35.9], scale=[1.4, 1.4, 1.4]),
+        use("Stall", "StallB", [-8, 0, 34], override={"AwningB.color": "#d4a017"}),
+        use("CrossStreet", "Crossing", [0, 0, 22]),
+        {"name": "BusLane", "position": [0, 0, 21], "children": [
+            use("Bus", "Bus", [-30, 0, 0], override={"TargetAnimate2.moveX": 0.13}),
+            use("RespawnCube", "RespawnCube", [55, 2, 0], scale=[2, 2, 1.5])]},
+        box("Square", [0, 0.04, 56], [52, 0.06, 52], "#c2b49c"),
+        use("FerrisWheel", "Wheel", [24, 0, 84]),
+        use("Kiosk", "Kiosk", [14, 0.1, 40], rot=[0, -25, 0]),
+        use("Planter", "TreeA", [-14, 0.1, 50]), use("Planter", "TreeB", [12, 0.1, 60]), use("Planter", "TreeC", [-2, 0.1, 70]),
+        use("Bench", "BenchA", [-16, 0.1, 36], rot=[0, 90, 0]), use("Bench", "BenchB", [16, 0.1, 52], rot=[0, -90, 0]),
+        use("Street", "Street", [0, 0, 0], override={"Road.scale": [14, 0.02, 30], "Road.position": [0, 0.01, 9],
+                                                     "Centre.scale": [0.2, 0.01, 30], "Centre.position": [0, 0.025, 9],
+                                                     "PavementL.scale": [7, 0.16, 30], "PavementL.position": [-10.5, 0.08, 9],
+                                                     "PavementR.scale": [7, 0.16, 30], "PavementR.position": [10.5, 0.08, 9]}),
+    ] + street_side("L", -14, 2, 16, [14, 18], 2) + street_side("R", 14, 2, 16, [17, 12], 6)
+      + street_side("SqL", -26, 30, 84, [15, 11, 19, 13], 1) + street_side("SqR", 30, 30, 64, [13, 18, 12], 3)
+      + skyline("Far", 104, [-30, -16, -2, 12, 26], 6) + sky(8)}
+
+
 def level_template(n):
     lv = LEVELS[n]
     return {"use": "Level", "name": "City%d" % n, "comment": lv["comment"], "override": lv["override"],
@@ -351,20 +454,13 @@ def level_template(n):
 
 def main():
     templates = dict(TEMPLATES)
-    old = json.load(open(W + "content/scenes/city/levels.json"))["templates"]
-    for n in range(1, 9):
-        templates["City%d" % n] = level_template(n) if n in LEVELS else old["City%d" % n]
-    for k in ("CityLook",):
-        if any(k in json.dumps(t) for t in templates.values()):
-            templates[k] = old[k]
-    out = {"comment": "Written by tools/levelplan/city_levels.py: edit it there. The city props and the eight city levels, "
-                      "City1 to City8: the archer rig and rules of each, its targets and the city around them.",
-           "include": ["../common/targets.json", "../common/scenery.json", "../common/motion.json",
-                       "../common/archer.json", "../forest/props.json"],
-           "templates": templates}
+    for n in sorted(LEVELS):
+        templates["City%d" % n] = level_template(n)
+    comment = ("Written by tools/levelplan/city_levels.py: edit it there. The city props and the eight city levels, "
+               "City1 to City8: the archer rig and rules of each, its targets and the city around them.")
+    include = ["../common/targets.json", "../common/scenery.json", "../common/motion.json", "../common/archer.json"]
     with open(W + "content/scenes/city/levels.json", "w") as f:
-        f.write("{\n")
-        f.write(' "comment": %s,\n "include": %s,\n "templates": {\n' % (json.dumps(out["comment"]), json.dumps(out["include"])))
+        f.write('{\n "comment": %s,\n "include": %s,\n "templates": {\n' % (json.dumps(comment), json.dumps(include)))
         f.write(",\n".join("  %s: %s" % (json.dumps(k), json.dumps(v)) for k, v in templates.items()))
         f.write("\n }\n}\n")
 

@@ -201,6 +201,8 @@ def plan_level(n, level, arrows, traced):
                 continue
             if turns is not None and not any(abs(arrive - k) <= TURN for k in turns):
                 continue
+            if "x_within" in shot and not shot["x_within"][0] <= target[0] <= shot["x_within"][1]:
+                continue
             want = aim.look_point(d)
             if not aim.inside(want):
                 continue
@@ -279,6 +281,22 @@ CITY = {
         {"at": "BoardR", "clear": ["BusLane/Bus", "TramLane/Tram"]}]},
     5: {"range": "world2", "shots": [
         {"at": "Van/Front", "after": 150}, {"at": "Van/Back"}, {"at": "Pot"}]},
+    6: {"range": "world2", "shots": [
+        {"at": "Pot"}, {"at": "Pumpkin"}, {"at": "Board"}, {"at": "Melon"}]},
+    7: {"range": "world2", "shots": [
+        {"at": "Eastbound/Car/Front", "x_within": [-12, 12]},
+        {"at": "Westbound/Car/Front", "x_within": [-12, 12]},
+        {"at": "Eastbound/Car/Back", "x_within": [-12, 12]},
+        {"at": "Westbound/Car/Back", "x_within": [-12, 12]},
+        {"at": "Tow/Banner/Banner", "x_within": [-14, 14]}]},
+    8: {"range": "world2", "shots": [
+        {"at": "Pot", "clear": ["BusLane/Bus"]},
+        {"at": "Melon", "clear": ["BusLane/Bus"]},
+        {"at": "Balloon", "at_turn": True, "clear": ["BusLane/Bus"]},
+        {"at": "Big/BalloonA", "at_turn": True, "clear": ["BusLane/Bus"]},
+        {"at": "Big/BalloonB", "at_turn": True, "clear": ["BusLane/Bus"]},
+        {"at": "Flyby/Plane/Front", "x_within": [-20, 20], "clear": ["BusLane/Bus"]},
+        {"at": "Flyby/Plane/Back", "x_within": [-20, 20], "clear": ["BusLane/Bus"]}]},
 }
 
 
