@@ -25,7 +25,9 @@ void MailHandler::SendMyMail() {
   waiting_.pop_front();
   platform::MailService* mail = services::reviewMail();
   if (!mail) {
-    engine::log::warning("review mail not sent: no mail server is configured (mail.smtpHost)");
+    engine::log::warning(
+        "review mail not sent: no mail server or relay is configured (mail.smtpHost, "
+        "mail.relayUrl)");
     return;
   }
   mail->send(services::reviewMessage(RateManager::RateCountt, body),

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/mail/SmtpMail.h"
+#include "platform/mail/RelayMail.h"
 #include "platform/settings/Settings.h"
 #include "services/QlData.h"
 #include "services/RemoteConfigManager.h"
@@ -28,17 +28,24 @@ void setReviewMail(std::unique_ptr<platform::MailService> mail) {
 
 std::unique_ptr<platform::MailService> reviewMailFromSettings(platform::MainQueue& results) {
   const platform::Settings& s = platform::settings();
+  const double seconds = std::clamp(s.number("mail.timeoutSeconds", 30.0), 1.0, 600.0);
+  const auto timeout = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
   platform::MailConfig config;
   config.host = s.text("mail.smtpHost");
-  if (config.host.empty()) return nullptr;
   config.port = static_cast<int>(std::clamp(s.number("mail.smtpPort", 587), 1.0, 65535.0));
   config.user = s.text("mail.smtpUser");
   config.caFile = s.text("mail.caFile");
   config.passwordFile = s.text("mail.passwordFile");
-  const double seconds = std::clamp(s.number("mail.timeoutSeconds", 30.0), 1.0, 600.0);
-  config.totalTimeout = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
-  config.connectTimeout = std::min(config.connectTimeout, config.totalTimeout);
-  return std::make_unique<platform::SmtpMail>(config, results);
+  config.totalTimeout = timeout;
+  config.connectTimeout = std::min(config.connectTimeout, timeout);
+  // The relay is the backend's own endpoint, so it is trusted as the backend is.
+  platform::RelayConfig relay;
+  relay.url = s.text("mail.relayUrl");
+  relay.titleId = s.text("backend.titleId");
+  relay.caFile = s.text("backend.caFile");
+  relay.totalTimeout = timeout;
+  relay.connectTimeout = std::min(relay.connectTimeout, timeout);
+  return platform::makeMailService(config, relay, results);
 }
 
 platform::MailMessage reviewMessage(int stars, const std::string& message) {

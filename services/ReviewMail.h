@@ -16,7 +16,8 @@ namespace services {
 // Nothing when no mail server is configured.
 platform::MailService* reviewMail();
 void setReviewMail(std::unique_ptr<platform::MailService> mail);
-// An SMTP service from the settings (mail.*), or nothing when mail.smtpHost is empty.
+// The review mail service of the settings: SMTP (mail.smtp*) where the build speaks it, else
+// the backend's relay (mail.relayUrl); nothing when neither is configured.
 std::unique_ptr<platform::MailService> reviewMailFromSettings(platform::MainQueue& results);
 
 // From and To the review mailbox; subject the game's name + " Review : " + stars; body the

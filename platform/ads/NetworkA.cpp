@@ -12,6 +12,34 @@ void fire(const F& f, A&&... a) {
   if (f) f(std::forward<A>(a)...);
 }
 
+// A report as the events of one ad object hear it. The rewarded video's events also know of
+// the video starting and earning its reward, and the SDK closes a show that failed.
+template <class Events>
+void deliverTo(const Events& e, const AdReport& r) {
+  constexpr bool video = requires(const Events& x) {
+    x.rewarded;
+  };
+  switch (r.what) {
+    case Report::Loaded:
+      return fire(e.loaded);
+    case Report::LoadFailed:
+      return fire(e.failedToLoad, r.error.message);
+    case Report::Opened:
+      return fire(e.opened);
+    case Report::Closed:
+      return fire(e.closed);
+    case Report::LeftApplication:
+      return fire(e.leftApplication);
+    default:
+      break;
+  }
+  if constexpr (video) {
+    if (r.what == Report::Started) fire(e.started);
+    if (r.what == Report::Rewarded) fire(e.rewarded, r.reward);
+    if (r.what == Report::ShowFailed) fire(e.closed);
+  }
+}
+
 // An ad object the game can destroy: from then on it loads, shows and hears nothing.
 class DroppableUnit : public AdUnit {
  public:
@@ -41,27 +69,7 @@ class Interstitial final : public NetAInterstitial, DroppableUnit {
     if (!dropped_) core_.show(*this);
   }
   void destroy() override { drop(); }
-  void deliver(const AdReport& r) override {
-    switch (r.what) {
-      case Report::Loaded:
-        fire(events_.loaded);
-        break;
-      case Report::LoadFailed:
-        fire(events_.failedToLoad, r.error.message);
-        break;
-      case Report::Opened:
-        fire(events_.opened);
-        break;
-      case Report::Closed:
-        fire(events_.closed);
-        break;
-      case Report::LeftApplication:
-        fire(events_.leftApplication);
-        break;
-      default:
-        break;
-    }
-  }
+  void deliver(const AdReport& r) override { deliverTo(events_, r); }
 
  private:
   Events events_;
@@ -79,36 +87,7 @@ class RewardedVideo final : public NetARewardedVideo, public AdUnit {
   }
   bool isLoaded() const override { return slot().ready(); }
   void show() override { core_.show(*this); }
-  void deliver(const AdReport& r) override {
-    switch (r.what) {
-      case Report::Loaded:
-        fire(events_.loaded);
-        break;
-      case Report::LoadFailed:
-        fire(events_.failedToLoad, r.error.message);
-        break;
-      case Report::Opened:
-        fire(events_.opened);
-        break;
-      case Report::Started:
-        fire(events_.started);
-        break;
-      case Report::Rewarded:
-        fire(events_.rewarded, r.reward);
-        break;
-      case Report::Closed:
-        fire(events_.closed);
-        break;
-      case Report::ShowFailed:
-        fire(events_.closed);
-        break;  // the SDK closes a failed show
-      case Report::LeftApplication:
-        fire(events_.leftApplication);
-        break;
-      default:
-        break;
-    }
-  }
+  void deliver(const AdReport& r) override { deliverTo(events_, r); }
 
  private:
   Events events_;

@@ -13,6 +13,7 @@
 #include "platform/events/MainQueue.h"
 #include "platform/mail/MailPassword.h"
 #include "platform/mail/MailText.h"
+#include "platform/mail/RelayMail.h"
 
 namespace platform {
 namespace {
@@ -185,6 +186,17 @@ MailResult SmtpMail::deliver(const MailMessage& message) {
   if (errorText[0] != '\0') result.error += std::string(": ") + errorText;
   result.error = scrubbed(result.error, *password);
   return result;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+std::unique_ptr<MailService> makeMailService(const MailConfig& smtp, const RelayConfig& relay,
+                                             MainQueue& results) {
+  if (!smtp.host.empty()) return std::make_unique<SmtpMail>(smtp, results);
+  if (!relay.url.empty()) return std::make_unique<RelayMail>(relay, results);
+  return nullptr;
 }
 
 }  // namespace platform

@@ -13,51 +13,33 @@
 #include "engine/log/Log.h"
 #include "platform/events/MainQueue.h"
 #include "platform/mail/MailPassword.h"
+#include "platform/mail/RelayMail.h"
 #include "platform/mail/SmtpMail.h"
 #include "tests/support/DevBackend.h"
 #include "tests/support/HttpTestServer.h"
-#include "tests/support/ServerProcess.h"
+#include "tests/support/SmtpTestServer.h"
 #include "tests/support/TempDir.h"
 
 using namespace platform;
 using namespace std::chrono_literals;
 using testing_support::pumpUntil;
-using testing_support::ServerProcess;
 using testing_support::TempDir;
 
 namespace {
 
-constexpr const char* kUser = "reviews@fletch.test";
+constexpr const char* kUser = testing_support::SmtpTestServer::kUser;
 constexpr const char* kPassword = "c0rrect-h0rse-7731";
 
 class MailTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::log::setConsole(engine::log::Console::Off);
-    std::string why;
-    ASSERT_TRUE(testing_support::makeTestCertificates(dir.path(), why)) << why;
-    ::setenv("TEST_SMTP_PASSWORD", kPassword, 1);
     ::setenv(kSmtpPasswordVariable, kPassword, 1);
-    std::filesystem::create_directories(inbox());
   }
 
-  std::filesystem::path inbox() const { return dir.path() / "inbox"; }
-
   void startServer(bool starttls = true) {
-    std::vector<std::string> argv = {
-        testing_support::kSystemPython,
-        std::string(FLETCH_TEST_SOURCE_DIR) + "/tests/mail/smtp_server.py",
-        "--cert",
-        (dir.path() / "server.pem").string(),
-        "--key",
-        (dir.path() / "server.key").string(),
-        "--user",
-        kUser,
-        "--out",
-        inbox().string()};
-    if (!starttls) argv.push_back("--no-starttls");
-    server = std::make_unique<ServerProcess>(argv, "smtp-test-server listening on ",
-                                             dir.path() / "smtp.log");
+    server.reset();
+    server = std::make_unique<testing_support::SmtpTestServer>(dir.path(), kPassword, starttls);
     ASSERT_TRUE(server->ready()) << server->log();
   }
 
@@ -66,12 +48,12 @@ class MailTest : public ::testing::Test {
     c.host = "localhost";
     c.port = server->port();
     c.user = kUser;
-    c.caFile = (dir.path() / "ca.pem").string();
+    c.caFile = server->caFile().string();
     c.totalTimeout = 10s;
     return c;
   }
 
-  MailResult sendAndWait(SmtpMail& mail, MailMessage message) {
+  MailResult sendAndWait(MailService& mail, MailMessage message) {
     std::optional<MailResult> result;
     std::thread::id thread;
     mail.send(std::move(message), [&](const MailResult& r) {
@@ -84,21 +66,12 @@ class MailTest : public ::testing::Test {
     return result.value_or(MailResult{false, "never answered"});
   }
 
-  std::vector<nlohmann::json> received() const {
-    std::vector<nlohmann::json> out;
-    for (int i = 1;; ++i) {
-      char name[16];
-      std::snprintf(name, sizeof name, "%03d.json", i);
-      std::ifstream in(inbox() / name);
-      if (!in) return out;
-      out.push_back(nlohmann::json::parse(in));
-    }
-  }
+  std::vector<nlohmann::json> received() const { return server->inbox(); }
 
   // Every line the game logged and everything the server wrote.
   void expectPasswordNowhere() {
     for (const auto& line : log.lines()) EXPECT_EQ(line.text.find(kPassword), std::string::npos);
-    std::ifstream serverLog(dir.path() / "smtp.log");
+    std::ifstream serverLog(server->logFile());
     const std::string text{std::istreambuf_iterator<char>(serverLog), {}};
     EXPECT_EQ(text.find(kPassword), std::string::npos);
   }
@@ -110,7 +83,7 @@ class MailTest : public ::testing::Test {
   TempDir dir;
   MainQueue queue;
   engine::log::Capture log;
-  std::unique_ptr<ServerProcess> server;
+  std::unique_ptr<testing_support::SmtpTestServer> server;
 };
 
 TEST_F(MailTest, ReviewsArriveWithTheirExactSubjectAndBody) {
@@ -269,6 +242,84 @@ TEST_F(MailTest, PasswordComesFromTheEnvironmentOrAnOwnerOnlyFile) {
   EXPECT_TRUE(result.ok) << result.error;
   EXPECT_EQ(received().size(), 1u);
   expectPasswordNowhere();
+}
+
+// The browser build's way: the review mail posted to the backend, which keeps it or relays it
+// over SMTP with STARTTLS. Sender and recipient are always the server's own review mailbox.
+TEST_F(MailTest, TheBackendKeepsOrRelaysAReviewMailExactly) {
+  startServer();
+  const MailMessage sent = review("Flèche Review : 2", "P\ntoo hard \n.dot\n Rated stars : 2");
+  const std::string kept = (dir.path() / "kept").string();
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool relays;
+  };
+  const Case cases[] = {
+      {"kept", {"--review-mailbox", kUser, "--mail-dir", kept}, false},
+      {"relayed",
+       {"--review-mailbox", kUser, "--smtp-host", "localhost", "--smtp-port",
+        std::to_string(server->port()), "--smtp-ca", server->caFile().string()},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::DevBackend backend("{}", c.args);
+    ASSERT_TRUE(backend.ready()) << backend.log();
+    RelayMail mail({backend.url() + "/mail/review", testing_support::DevBackend::kTitleId,
+                    backend.caFile().string()},
+                   queue);
+    // A sender or recipient of the game's own choosing never reaches the server.
+    MailMessage asked = sent;
+    asked.to = "someone.else@example.com";
+    const MailResult result = sendAndWait(mail, asked);
+    ASSERT_TRUE(result.ok) << result.error << "\n" << backend.log();
+    nlohmann::json got;
+    if (c.relays) {
+      const auto mails = received();
+      ASSERT_EQ(mails.size(), 1u);
+      got = mails[0];
+      EXPECT_EQ(got["rcpt_tos"], nlohmann::json::array({kUser}));
+    } else {
+      std::ifstream in(std::filesystem::path(kept) / "001.json");
+      ASSERT_TRUE(in) << backend.log();
+      got = nlohmann::json::parse(in);
+    }
+    EXPECT_EQ(got["subject"], sent.subject);
+    EXPECT_EQ(testing_support::withoutCrlf(got["body"].get<std::string>()), sent.body);
+    EXPECT_EQ(got["from"], kUser);
+    EXPECT_EQ(got["to"], kUser);
+    std::ifstream backendLog(backend.dir() / "server.log");
+    const std::string text{std::istreambuf_iterator<char>(backendLog), {}};
+    EXPECT_EQ(text.find(kPassword), std::string::npos);
+  }
+  expectPasswordNowhere();
+}
+
+TEST_F(MailTest, ABackendThatTakesNoMailOrAnotherTitleRefusesIt) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* title;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"no mailbox", {}, testing_support::DevBackend::kTitleId, "takes no mail"},
+      {"another title",
+       {"--review-mailbox", kUser, "--mail-dir", (dir.path() / "k").string()},
+       "OTHER",
+       "unknown title"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::DevBackend backend("{}", c.args);
+    ASSERT_TRUE(backend.ready()) << backend.log();
+    RelayMail mail({backend.url() + "/mail/review", c.title, backend.caFile().string()}, queue);
+    const MailResult result = sendAndWait(mail, review("Fletch Review : 4", "P\nNo Issues"));
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find(c.error), std::string::npos) << result.error;
+    EXPECT_TRUE(log.contains(engine::log::Level::Warning, "mail not sent: "));
+  }
 }
 
 }  // namespace

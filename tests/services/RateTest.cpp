@@ -22,16 +22,15 @@
 #include "services/ReviewMail.h"
 #include "shell/Links.h"
 #include "tests/support/PumpUntil.h"
-#include "tests/support/ServerProcess.h"
+#include "tests/support/SmtpTestServer.h"
 #include "tests/support/TempDir.h"
 
 using services::RemoteConfigManager;
-using testing_support::ServerProcess;
 using testing_support::TempDir;
 
 namespace {
 
-constexpr const char* kUser = "reviews@fletch.test";
+constexpr const char* kUser = testing_support::SmtpTestServer::kUser;
 constexpr const char* kPassword = "s3cret-arrow-9921";
 
 platform::Settings testSettings() {
@@ -48,20 +47,10 @@ class RatePrompt : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::log::setConsole(engine::log::Console::Off);
-    std::string why;
-    ASSERT_TRUE(testing_support::makeTestCertificates(dir.path(), why)) << why;
-    ::setenv("TEST_SMTP_PASSWORD", kPassword, 1);
     ::setenv(platform::kSmtpPasswordVariable, kPassword, 1);
-    std::filesystem::create_directories(dir.path() / "inbox");
-    server = std::make_unique<ServerProcess>(
-        std::vector<std::string>{testing_support::kSystemPython,
-                                 std::string(FLETCH_TEST_SOURCE_DIR) + "/tests/mail/smtp_server.py",
-                                 "--cert", (dir.path() / "server.pem").string(), "--key",
-                                 (dir.path() / "server.key").string(), "--user", kUser, "--out",
-                                 (dir.path() / "inbox").string()},
-        "smtp-test-server listening on ", dir.path() / "smtp.log");
+    server = std::make_unique<testing_support::SmtpTestServer>(dir.path(), kPassword);
     ASSERT_TRUE(server->ready()) << server->log();
-    useMail((dir.path() / "ca.pem").string());
+    useMail(server->caFile().string());
 
     engine::setPrefs(engine::openDefaultPrefs(dir.path() / "data"));
     shell::setLinkLaunch([this](const std::string& url, std::string*) {
@@ -117,16 +106,7 @@ class RatePrompt : public ::testing::Test {
     }
   }
 
-  std::vector<nlohmann::json> inbox() const {
-    std::vector<nlohmann::json> out;
-    for (int i = 1;; ++i) {
-      char name[16];
-      std::snprintf(name, sizeof name, "%03d.json", i);
-      std::ifstream in(dir.path() / "inbox" / name);
-      if (!in) return out;
-      out.push_back(nlohmann::json::parse(in));
-    }
-  }
+  std::vector<nlohmann::json> inbox() const { return server->inbox(); }
 
   // Waits for the mail sent a second after the request, or for its failure line.
   bool mailSettled() {
@@ -139,11 +119,8 @@ class RatePrompt : public ::testing::Test {
         std::chrono::seconds(30));
   }
 
-  // The body as written, before the wire's CRLF line ends.
   static std::string body(const nlohmann::json& mail) {
-    std::string text = mail["body"].get<std::string>();
-    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
-    return text;
+    return testing_support::withoutCrlf(mail["body"].get<std::string>());
   }
 
   std::string rated() const { return engine::prefs().getString("rated"); }
@@ -152,7 +129,7 @@ class RatePrompt : public ::testing::Test {
   platform::ScopedSettings settings{testSettings()};
   platform::MainQueue queue;
   engine::log::Capture log;
-  std::unique_ptr<ServerProcess> server;
+  std::unique_ptr<testing_support::SmtpTestServer> server;
   engine::World world;
   engine::SceneObject* prompt = nullptr;
   RateManager* rate = nullptr;

@@ -5,10 +5,15 @@ import argparse
 import json
 import os
 import signal
+import smtplib
 import ssl
 import sys
 import threading
+import time
 from datetime import datetime, timezone
+from email.header import Header
+from email.mime.text import MIMEText
+from email.utils import formatdate
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -20,6 +25,8 @@ MAX_ID = 128
 MAX_KEYS = 100
 MAX_TITLE_FILE = 1024 * 1024
 MAX_SESSIONS = 10000  # the oldest session goes when a login would pass this
+MAX_SUBJECT = 200
+MAIL_PER_MINUTE = 10  # the review mailbox is the only recipient; this keeps a flood out of it
 
 
 class BadRequest(Exception):
@@ -65,11 +72,71 @@ def parse_send_after(value):
     return when.timestamp()
 
 
+class MailRelay:
+    """Review mails from games that cannot send mail themselves (the browser build). Sender and
+    recipient are always the server's own review mailbox: a request names neither."""
+
+    def __init__(self, args):
+        self.args = args
+        self.lock = threading.Lock()
+        self.recent = []  # times of the mails of the last minute
+        self.count = 0
+        if args.mail_dir:
+            os.makedirs(args.mail_dir, exist_ok=True)
+            self.count = len([n for n in os.listdir(args.mail_dir) if n.endswith(".json")])
+
+    def mode(self):
+        if not self.args.review_mailbox:
+            return None
+        if self.args.smtp_host:
+            return "relay"
+        return "store" if self.args.mail_dir else None
+
+    def take_turn(self):
+        now = time.monotonic()
+        with self.lock:
+            self.recent = [t for t in self.recent if now - t < 60]
+            need(len(self.recent) < MAIL_PER_MINUTE, "too many mails; try again later", "too_many", 429)
+            self.recent.append(now)
+
+    def send(self, subject, body):
+        mailbox = self.args.review_mailbox
+        if self.mode() == "store":
+            with self.lock:
+                self.count += 1
+                name = "%03d.json" % self.count
+            path = os.path.join(self.args.mail_dir, name)
+            record = {"from": mailbox, "to": mailbox, "subject": subject, "body": body,
+                      "received": datetime.now(timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")}
+            with open(path + ".part", "w", encoding="utf-8") as f:
+                json.dump(record, f)
+            os.rename(path + ".part", path)
+            return {"stored": name}
+        # Base64 keeps the body byte for byte: no line is rewrapped and no line end added.
+        message = MIMEText(body, "plain", "utf-8")
+        message["From"] = message["To"] = mailbox
+        message["Subject"] = Header(subject, "utf-8")
+        message["Date"] = formatdate(usegmt=True)
+        # STARTTLS is required and the server's certificate checked (a private CA by --smtp-ca).
+        context = ssl.create_default_context(cafile=self.args.smtp_ca or None)
+        password = os.environ.get("FLETCH_SMTP_PASSWORD", "")
+        try:
+            with smtplib.SMTP(self.args.smtp_host, self.args.smtp_port, timeout=30) as smtp:
+                smtp.starttls(context=context)
+                smtp.login(self.args.smtp_user or mailbox, password)
+                smtp.send_message(message)
+        except (OSError, smtplib.SMTPException) as e:
+            text = str(e).replace(password, "***") if password else str(e)
+            raise BadRequest(502, "mail_failed", "the mail server refused or could not be reached: " + text[:300])
+        return {"sent": True}
+
+
 class Backend:
     def __init__(self, args):
         self.args = args
         self.store = Store(args.db)
         self.push = PushHub()
+        self.mail = MailRelay(args)
         self.sessions = {}  # session -> player_id
         self.lock = threading.Lock()
         self.stopping = threading.Event()
@@ -197,6 +264,20 @@ class Backend:
             raise BadRequest(400, "no_recipients", str(e))
         return {"id": nid, "recipients": count}
 
+    # --- review mail ----------------------------------------------------------------------
+    def mail_review(self, handler, body):
+        title = text_field(body, "title_id")
+        need(title == self.args.title_id, "unknown title " + title, "unknown_title", 404)
+        need(self.mail.mode() is not None,
+             "this server takes no mail (start it with --review-mailbox and --smtp-host or --mail-dir)",
+             "mail_off", 503)
+        subject = text_field(body, "subject", MAX_SUBJECT)
+        text = body.get("body")
+        need(isinstance(text, str) and len(text) <= MAX_TEXT, "body must be text of at most %d characters" % MAX_TEXT)
+        need(all(c.isprintable() or c in "\n\t" for c in text), "body holds control characters")
+        self.mail.take_turn()
+        return self.mail.send(subject, text)
+
     ROUTES = {
         "/login": login,
         "/title-data": title_data_call,
@@ -206,6 +287,7 @@ class Backend:
         "/push/register": push_register,
         "/push/poll": push_poll,
         "/push/notifications": push_post,
+        "/mail/review": mail_review,
     }
 
 
@@ -220,8 +302,28 @@ def make_handler(backend):
             self.send_response(status)
             self.send_header("Content-Type", "application/json")
             self.send_header("Content-Length", str(len(data)))
+            self.allow_origin()
             self.end_headers()
             self.wfile.write(data)
+
+        def allow_origin(self):
+            # The browser build's page lives on another origin; only origins named on the
+            # command line may read the answers.
+            origin = self.headers.get("Origin")
+            if origin and origin in (backend.args.allow_origin or []):
+                self.send_header("Access-Control-Allow-Origin", origin)
+                self.send_header("Vary", "Origin")
+                return True
+            return False
+
+        def do_OPTIONS(self):
+            self.send_response(204)
+            if self.allow_origin():
+                self.send_header("Access-Control-Allow-Methods", "POST")
+                self.send_header("Access-Control-Allow-Headers", "Content-Type, Authorization")
+                self.send_header("Access-Control-Max-Age", "600")
+            self.send_header("Content-Length", "0")
+            self.end_headers()
 
         def fail(self, status, code, message):
             self.answer(status, {"error": {"code": code, "message": message}})
@@ -274,6 +376,14 @@ def main():
     parser.add_argument("--user", action="append", help="make sure an account with this user name exists")
     parser.add_argument("--poll-wait", type=float, default=25.0, help="longest push long-poll, seconds")
     parser.add_argument("--max-body", type=int, default=64 * 1024, help="largest request body, bytes")
+    parser.add_argument("--allow-origin", action="append",
+                        help="a web origin (e.g. http://127.0.0.1:8080) whose pages may call this server")
+    parser.add_argument("--review-mailbox", help="sender and recipient of every review mail")
+    parser.add_argument("--mail-dir", help="keep review mails here, one JSON file each (no --smtp-host)")
+    parser.add_argument("--smtp-host", help="relay review mails to this submission server (STARTTLS)")
+    parser.add_argument("--smtp-port", type=int, default=587)
+    parser.add_argument("--smtp-user", help="the mailbox account (default: the review mailbox)")
+    parser.add_argument("--smtp-ca", help="a CA file the mail server's certificate must chain to")
     args = parser.parse_args()
 
     if args.host not in ("127.0.0.1", "::1", "localhost"):

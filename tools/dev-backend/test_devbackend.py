@@ -27,7 +27,8 @@ class DevBackendTest(unittest.TestCase):
             [sys.executable, os.path.join(HERE, "devbackend.py"), "--port", "0",
              "--cert", os.path.join(d, "server.pem"), "--key", os.path.join(d, "server.key"),
              "--title-id", "T", "--title-data", os.path.join(d, "title.json"),
-             "--db", os.path.join(d, "db.sqlite"), "--poll-wait", "3", "--max-body", "2048"],
+             "--db", os.path.join(d, "db.sqlite"), "--poll-wait", "3", "--max-body", "2048",
+             "--review-mailbox", "reviews@fletch.test", "--mail-dir", os.path.join(d, "mail")],
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         line = cls.server.stdout.readline()
         assert line.startswith("dev-backend listening on "), line
@@ -76,6 +77,12 @@ class DevBackendTest(unittest.TestCase):
              400, "bad_request"),
             ("/push/poll", {"after": 0}, None, "no-such-token", 401, "not_registered"),
             ("/nowhere", {}, None, None, 404, "not_found"),
+            ("/mail/review", {"title_id": "T", "subject": "5\r\nBcc: x@example.com", "body": "b"},
+             None, None, 400, "bad_request"),
+            ("/mail/review", {"title_id": "T", "subject": "s", "body": "b\x1b[2J"}, None, None,
+             400, "bad_request"),
+            ("/mail/review", {"title_id": "T", "subject": "s", "body": 5}, None, None, 400,
+             "bad_request"),
         ]
         for path, body, raw, token, status, code in cases:
             with self.subTest(path=path, body=body, raw=raw and raw[:10]):
@@ -84,6 +91,16 @@ class DevBackendTest(unittest.TestCase):
                 self.assertEqual(answer["error"]["code"], code)
         got, answer = self.call("/login", None, method="GET", raw=b"")
         self.assertEqual((got, answer["error"]["code"]), (405, "method_not_allowed"))
+
+    def test_review_mail_is_kept_until_a_flood_is_turned_away(self):
+        mail = {"title_id": "T", "subject": "Fletch Review : 5", "body": "P\nNo Issues \n Rated stars : 5",
+                "to": "victim@example.com"}
+        answers = [self.call("/mail/review", mail) for _ in range(11)]
+        self.assertEqual([status for status, _ in answers], [200] * 10 + [429])
+        self.assertEqual(answers[-1][1]["error"]["code"], "too_many")
+        with open(os.path.join(self.dir.name, "mail", answers[0][1]["stored"])) as f:
+            kept = json.load(f)
+        self.assertEqual((kept["to"], kept["body"]), ("reviews@fletch.test", mail["body"]))
 
     def test_sql_shaped_text_is_stored_verbatim(self):
         nasty = "x'); DROP TABLE user_data; --"
