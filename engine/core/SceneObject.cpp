@@ -90,6 +90,7 @@ void SceneObject::setParent(SceneObject* newParent, bool keepWorldPose) {
 
   parent_ = newParent;
   isRootInWorld_ = newParent == nullptr;
+  transform_.markPoseChanged();  // its world pose now follows other ancestors
   if (newParent)
     newParent->children_.push_back(std::move(self));
   else

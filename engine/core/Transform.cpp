@@ -6,6 +6,7 @@
 #include <glm/gtx/euler_angles.hpp>
 
 #include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
 
 namespace engine {
 
@@ -31,8 +32,13 @@ glm::vec3 eulerFromQuat(const glm::quat& q) {
   return {wrap360(glm::degrees(pitch)), wrap360(glm::degrees(yaw)), wrap360(glm::degrees(roll))};
 }
 
+void Transform::markPoseChanged() {
+  stamp_ = owner_.world().advancePoseClock();
+}
+
 void Transform::setLocalRotation(const glm::quat& q) {
   localRotation_ = glm::normalize(q);
+  markPoseChanged();
 }
 
 glm::mat4 Transform::localMatrix() const {
@@ -54,6 +60,7 @@ glm::vec3 Transform::position() const {
 void Transform::setPosition(const glm::vec3& p) {
   const SceneObject* parent = owner_.parent();
   localPosition_ = parent ? parent->transform().inverseTransformPoint(p) : p;
+  markPoseChanged();
 }
 
 glm::quat Transform::rotation() const {

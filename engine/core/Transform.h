@@ -1,6 +1,7 @@
 // Position, rotation and scale of a scene object, local to its parent, with world values derived.
 #pragma once
 
+#include <cstdint>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -19,13 +20,19 @@ class Transform {
   explicit Transform(SceneObject& owner) : owner_(owner) {}
 
   const glm::vec3& localPosition() const { return localPosition_; }
-  void setLocalPosition(const glm::vec3& p) { localPosition_ = p; }
+  void setLocalPosition(const glm::vec3& p) {
+    localPosition_ = p;
+    markPoseChanged();
+  }
   const glm::quat& localRotation() const { return localRotation_; }
   void setLocalRotation(const glm::quat& q);
   glm::vec3 localEulerAngles() const { return eulerFromQuat(localRotation_); }
   void setLocalEulerAngles(const glm::vec3& degrees) { setLocalRotation(quatFromEuler(degrees)); }
   const glm::vec3& localScale() const { return localScale_; }
-  void setLocalScale(const glm::vec3& s) { localScale_ = s; }
+  void setLocalScale(const glm::vec3& s) {
+    localScale_ = s;
+    markPoseChanged();
+  }
 
   glm::vec3 position() const;
   void setPosition(const glm::vec3& p);
@@ -49,11 +56,18 @@ class Transform {
   void translate(const glm::vec3& delta, bool inWorldSpace = false);
   void rotate(const glm::vec3& degrees, bool inWorldSpace = false);
 
+  // When the local pose last changed (or the object was re-parented), on the world's pose clock.
+  // A world pose worked out when neither the object nor any ancestor had changed since still
+  // holds: the physics keeps the shapes of colliders that did not move.
+  std::uint64_t poseStamp() const { return stamp_; }
+  void markPoseChanged();
+
  private:
   SceneObject& owner_;
   glm::vec3 localPosition_{0.0f};
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};
+  std::uint64_t stamp_ = 0;
 };
 
 }  // namespace engine

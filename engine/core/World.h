@@ -97,6 +97,12 @@ class World {
 
   Scheduler& scheduler() { return scheduler_; }
 
+  // The pose clock: it ticks at every change of any object's local pose, which takes the new
+  // value as its stamp. Whatever was worked out from poses at time T holds while the stamps of
+  // the objects it read are all no later than T.
+  std::uint64_t poseClock() const { return poseClock_; }
+  std::uint64_t advancePoseClock() { return ++poseClock_; }
+
   // ---- routines ----
   RoutineHandle startRoutine(Component& owner, Routine routine);
   bool startRoutineState(Component* owner, const std::shared_ptr<RoutineState>& s);
@@ -181,6 +187,7 @@ class World {
   std::string pendingScene_;
   SceneOutcome pendingOutcome_;
   std::string sceneName_;
+  std::uint64_t poseClock_ = 0;
   bool inUpdatePass_ = false;
   bool quitRequested_ = false;
   bool liveHasHoles_ = false;

@@ -1,7 +1,7 @@
-// A hashed uniform grid over the still colliders, rebuilt each pass with two counting passes
-// (no allocation once warm). Cells are about twice a typical collider, so one usually sits in
-// one to four of them. The few still colliders far wider than the rest (a ground, a big
-// volume) are checked with every mover instead of filling many cells.
+// A hashed uniform grid over the still colliders, built with two counting passes (no
+// allocation once warm) and kept for as long as they stay put. Cells are about twice a typical
+// collider, so one usually sits in one to four of them. The few still colliders far wider than the
+// rest (a ground, a big volume) are checked with every mover instead of filling many cells.
 #include "engine/physics/BroadPhase.h"
 
 #include <algorithm>
@@ -43,14 +43,32 @@ std::uint32_t BroadPhase::bucketOf(std::int32_t u, std::int32_t v) const {
   return h & bucketMask_;
 }
 
-void BroadPhase::findPairs(std::span<const Item> items, std::vector<Pair>& out) {
-  out.clear();
-  movers_.clear();
+template <class Fn>
+void BroadPhase::eachCell(const CellRange& r, Fn&& fn) const {
+  for (std::int32_t u = r.u0; u <= r.u1; ++u)
+    for (std::int32_t v = r.v0; v <= r.v1; ++v) fn(bucketOf(u, v));
+}
+
+bool BroadPhase::gridStillFits(std::span<const Item> items) const {
+  if (!gridBuilt_ || items.size() != built_.size()) return false;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const Item& now = items[i];
+    const Item& then = built_[i];
+    if (now.moving != then.moving) return false;
+    if (!now.moving && (now.trigger != then.trigger || now.bounds.min != then.bounds.min ||
+                        now.bounds.max != then.bounds.max))
+      return false;
+  }
+  return true;
+}
+
+void BroadPhase::buildGrid(std::span<const Item> items) {
+  built_.assign(items.begin(), items.end());
+  gridBuilt_ = true;
   still_.clear();
   large_.clear();
   for (std::uint32_t i = 0; i < items.size(); ++i)
-    (items[i].moving ? movers_ : still_).push_back(i);
-  if (movers_.empty() || items.size() < 2) return;
+    if (!items[i].moving) still_.push_back(i);
 
   // The grid's plane: drop the axis along which the colliders are least spread out.
   glm::vec3 sum(0.0f), sumSq(0.0f), width(0.0f);
@@ -73,11 +91,6 @@ void BroadPhase::findPairs(std::span<const Item> items, std::vector<Pair>& out) 
                      : std::max(width[axisU_], width[axisV_]) / static_cast<float>(still_.size());
   cell_ = std::max(2.0f * typical, 1e-3f);
   const float wide = 8.0f * std::max(typical, 1e-3f);
-  auto eachCell = [&](const CellRange& r, auto&& fn) {
-    for (std::int32_t u = r.u0; u <= r.u1; ++u)
-      for (std::int32_t v = r.v0; v <= r.v1; ++v) fn(bucketOf(u, v));
-  };
-
   // Set the wide ones aside; bin the rest: a counting pass, prefix sums, a filling pass.
   const std::uint32_t buckets = std::bit_ceil(std::max<std::uint32_t>(
       64, static_cast<std::uint32_t>(std::min<std::size_t>(still_.size() * 2, 1u << 24))));
@@ -99,20 +112,37 @@ void BroadPhase::findPairs(std::span<const Item> items, std::vector<Pair>& out) 
   still_.resize(kept);
   for (std::uint32_t b = 0; b < buckets; ++b) bucketStart_[b + 1] += bucketStart_[b];
   bucketItems_.resize(bucketStart_[buckets]);
-  {
-    std::vector<std::uint32_t>& cursor = seen_;  // borrowed until the queries need it
-    cursor.assign(bucketStart_.begin(), bucketStart_.end() - 1);
-    for (std::size_t k = 0; k < still_.size(); ++k)
-      eachCell(ranges_[k], [&](std::uint32_t b) { bucketItems_[cursor[b]++] = still_[k]; });
-  }
+  cursor_.assign(bucketStart_.begin(), bucketStart_.end() - 1);
+  for (std::size_t k = 0; k < still_.size(); ++k)
+    eachCell(ranges_[k], [&](std::uint32_t b) {
+      const Item& it = items[still_[k]];
+      bucketItems_[cursor_[b]++] = {it.bounds, still_[k], it.trigger};
+    });
+}
 
-  seen_.assign(items.size(), 0);
+void BroadPhase::findPairs(std::span<const Item> items, std::vector<Pair>& out) {
+  out.clear();
+  movers_.clear();
+  for (std::uint32_t i = 0; i < items.size(); ++i)
+    if (items[i].moving) movers_.push_back(i);
+  if (movers_.empty() || items.size() < 2) return;
+  if (!gridStillFits(items)) buildGrid(items);
+
+  if (seen_.size() != items.size()) {
+    seen_.assign(items.size(), 0);
+    query_ = 0;
+  }
   for (std::uint32_t k = 0; k < movers_.size(); ++k) {
     const std::uint32_t m = movers_[k];
     const Item& a = items[m];
+    if (++query_ == 0) {  // wrapped round: old marks could pass for this query's
+      std::fill(seen_.begin(), seen_.end(), 0);
+      query_ = 1;
+    }
+    const std::uint32_t q = query_;
     auto consider = [&](std::uint32_t s) {
-      if (seen_[s] == k + 1) return;  // a collider in several cells is met several times
-      seen_[s] = k + 1;
+      if (seen_[s] == q) return;  // a collider in several cells is met several times
+      seen_[s] = q;
       if (mayTouch(a, items[s])) out.emplace_back(std::min(m, s), std::max(m, s));
     };
     const CellRange r = cellsOf(a.bounds);
@@ -120,25 +150,39 @@ void BroadPhase::findPairs(std::span<const Item> items, std::vector<Pair>& out) 
       for (std::uint32_t s : still_) consider(s);
     } else {
       eachCell(r, [&](std::uint32_t b) {
-        for (std::uint32_t e = bucketStart_[b]; e < bucketStart_[b + 1]; ++e)
-          consider(bucketItems_[e]);
+        for (std::uint32_t e = bucketStart_[b]; e < bucketStart_[b + 1]; ++e) {
+          const Entry& entry = bucketItems_[e];
+          // Still ones never share a mover's group: overlap and a trigger decide.
+          if ((a.trigger || entry.trigger) && a.bounds.overlaps(entry.bounds)) consider(entry.item);
+        }
       });
     }
     for (std::uint32_t s : large_)
       if (mayTouch(a, items[s])) out.emplace_back(std::min(m, s), std::max(m, s));
   }
 
-  // Movers among themselves: they are few, so a sort and sweep over them alone.
+  // Movers among themselves: a sort and sweep over them alone. They move little from one pass
+  // to the next, so last pass's order, sorted again by insertion, is nearly in order already.
   const int axis = axisU_;
-  std::sort(movers_.begin(), movers_.end(), [&](std::uint32_t x, std::uint32_t y) {
+  auto before = [&](std::uint32_t x, std::uint32_t y) {
     return items[x].bounds.min[axis] < items[y].bounds.min[axis];
-  });
-  for (std::size_t i = 0; i < movers_.size(); ++i) {
-    const Item& a = items[movers_[i]];
+  };
+  if (movers_ != lastMovers_ || axis != sweepAxis_) {
+    lastMovers_ = movers_;
+    sweep_ = movers_;
+    sweepAxis_ = axis;
+    std::sort(sweep_.begin(), sweep_.end(), before);
+  } else {
+    for (std::size_t i = 1; i < sweep_.size(); ++i)
+      for (std::size_t j = i; j > 0 && before(sweep_[j], sweep_[j - 1]); --j)
+        std::swap(sweep_[j], sweep_[j - 1]);
+  }
+  for (std::size_t i = 0; i < sweep_.size(); ++i) {
+    const Item& a = items[sweep_[i]];
     for (std::size_t j = i + 1;
-         j < movers_.size() && items[movers_[j]].bounds.min[axis] <= a.bounds.max[axis]; ++j)
-      if (mayTouch(a, items[movers_[j]]))
-        out.emplace_back(std::min(movers_[i], movers_[j]), std::max(movers_[i], movers_[j]));
+         j < sweep_.size() && items[sweep_[j]].bounds.min[axis] <= a.bounds.max[axis]; ++j)
+      if (mayTouch(a, items[sweep_[j]]))
+        out.emplace_back(std::min(sweep_[i], sweep_[j]), std::max(sweep_[i], sweep_[j]));
   }
 }
 

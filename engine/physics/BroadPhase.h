@@ -1,6 +1,7 @@
 // Finds the few pairs of colliders that could be touching in one frame, in time near linear in
 // their number: only pairs with a moving collider can make a contact, so still colliders are
-// binned once into a grid over the level and each moving one looks up the cells it crosses.
+// binned into a grid over the level and each moving one looks up the cells it crosses. The
+// grid is kept from pass to pass while the still colliders stay as they were.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,11 @@ class BroadPhase {
   };
   CellRange cellsOf(const Aabb& box) const;
   std::uint32_t bucketOf(std::int32_t u, std::int32_t v) const;
+  template <class Fn>
+  void eachCell(const CellRange& r, Fn&& fn) const;
+  // Whether the items are the ones the grid was built from, apart from where movers are.
+  bool gridStillFits(std::span<const Item> items) const;
+  void buildGrid(std::span<const Item> items);
 
   // The grid lies across the two axes with the widest spread; cells are hashed into buckets.
   int axisU_ = 0, axisV_ = 2;
@@ -41,9 +47,22 @@ class BroadPhase {
   glm::vec3 origin_{0.0f};
   std::uint32_t bucketMask_ = 0;
   std::vector<std::uint32_t> movers_, still_, large_;
+  std::vector<std::uint32_t> lastMovers_, sweep_;  // last pass's movers, and in sweep order
+  int sweepAxis_ = -1;
   std::vector<CellRange> ranges_;  // of still_, in order
-  std::vector<std::uint32_t> bucketStart_, bucketItems_;
-  std::vector<std::uint32_t> seen_;  // per item: the last mover that looked at it, plus one
+  // A still collider in a cell, with a copy of what a query tests, so that a query reads its
+  // cells' entries one after another rather than items from all over the list.
+  struct Entry {
+    Aabb bounds;
+    std::uint32_t item = 0;
+    bool trigger = false;
+  };
+  std::vector<std::uint32_t> bucketStart_, cursor_;
+  std::vector<Entry> bucketItems_;
+  std::vector<Item> built_;  // the items the grid was built from
+  bool gridBuilt_ = false;
+  std::vector<std::uint32_t> seen_;  // per item: the last query that looked at it
+  std::uint32_t query_ = 0;
 };
 
 }  // namespace engine::physics

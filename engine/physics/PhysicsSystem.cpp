@@ -30,7 +30,7 @@ bool isAtOrBelow(const SceneObject& o, const SceneObject& top) {
 
 }  // namespace
 
-PhysicsSystem::PhysicsSystem(World&) {}
+PhysicsSystem::PhysicsSystem(World& world) : world_(world) {}
 
 PhysicsSystem::~PhysicsSystem() {
   for (Collider* c : colliders_) c->system_ = nullptr;
@@ -45,14 +45,17 @@ void PhysicsSystem::add(Collider& c) {
   c.hasLast_ = false;
   c.reportedBadShape_ = false;
   colliders_.push_back(&c);
+  kept_.emplace_back();
 }
 
 void PhysicsSystem::remove(Collider& c) {
   if (c.system_ != this) return;
   Collider* last = colliders_.back();
   colliders_[c.slot_] = last;
+  kept_[c.slot_] = kept_.back();
   last->slot_ = c.slot_;
   colliders_.pop_back();
+  kept_.pop_back();
   c.system_ = nullptr;
   c.id_ = 0;
 }
@@ -74,26 +77,78 @@ void PhysicsSystem::resetSweep(SceneObject& object) {
     if (isAtOrBelow(c->object(), object)) c->hasLast_ = false;
 }
 
-SceneObject* PhysicsSystem::moverOf(SceneObject& object) const {
-  if (marked_.empty()) return nullptr;
-  for (SceneObject* o = &object; o; o = o->parent())
-    if (std::binary_search(marked_.begin(), marked_.end(), o)) return o;
-  return nullptr;
+const PhysicsSystem::Kept& PhysicsSystem::keptShape(std::size_t slot, SceneObject** mover) const {
+  const Collider& c = *colliders_[slot];
+  Kept& k = kept_[slot];
+  std::uint64_t latest = 0;
+  for (const SceneObject* o = &c.object(); o; o = o->parent())
+    latest = std::max(latest, o->transform().poseStamp());
+  // Re-parenting ticks the clock too, so an unchanged stamp also means an unchanged ancestry.
+  const bool posed = k.valid && latest <= k.at;
+  if (mover) {
+    if (!posed || k.moverEpoch != moversEpoch_) {
+      k.mover = nullptr;
+      if (!marked_.empty())
+        for (SceneObject* o = &c.object(); o && !k.mover; o = o->parent())
+          if (std::binary_search(marked_.begin(), marked_.end(), o)) k.mover = o;
+      k.moverEpoch = moversEpoch_;
+    }
+    *mover = k.mover;
+  }
+  // Fields set straight on the collider do not tick the pose clock: compare them as well.
+  if (posed && k.form == c.shape && k.size == c.size && k.center == c.center &&
+      k.radius == c.radius)
+    return k;
+  k.shape = physics::worldShapeOf(c);
+  k.finite = finite(k.shape);
+  if (k.finite) k.bounds = k.shape.bounds();
+  k.form = c.shape;
+  k.size = c.size;
+  k.center = c.center;
+  k.radius = c.radius;
+  k.at = world_.poseClock();
+  k.valid = true;
+  // Looked for afresh at the next call that wants it: the ancestry it was found on may be new.
+  if (!mover) k.moverEpoch = 0;
+  return k;
 }
 
 void PhysicsSystem::gatherBodies() {
-  marked_.clear();
-  for (const Mover* m : movers_) marked_.push_back(&m->object());
+  // The movers as found, in list order; sorted again only when they are not last pass's.
+  gathered_.clear();
+  for (const Mover* m : movers_) gathered_.push_back(&m->object());
   for (const Collider* c : colliders_)
-    if (c->moving) marked_.push_back(&c->object());
-  std::sort(marked_.begin(), marked_.end());
-  marked_.erase(std::unique(marked_.begin(), marked_.end()), marked_.end());
+    if (c->moving) gathered_.push_back(&c->object());
+  if (gathered_ != lastGathered_) {
+    lastGathered_ = gathered_;
+    marked_ = gathered_;
+    std::sort(marked_.begin(), marked_.end());
+    marked_.erase(std::unique(marked_.begin(), marked_.end()), marked_.end());
+    ++moversEpoch_;
+  }
 
   bodies_.clear();
   items_.clear();
-  for (Collider* c : colliders_) {
-    physics::WorldShape shape = physics::worldShapeOf(*c);
-    if (!finite(shape)) {
+  const std::size_t n = colliders_.size();
+  for (std::size_t slot = 0; slot < n; ++slot) {
+    // Colliders, their objects and kept shapes are all over the heap: ask for them some way
+    // ahead, the objects later than their colliders, whose object pointer must be in by then.
+    if (slot + 16 < n) {
+      const char* ahead = reinterpret_cast<const char*>(colliders_[slot + 16]);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + 64);
+      __builtin_prefetch(ahead + 128);
+      __builtin_prefetch(&kept_[slot + 16]);
+    }
+    if (slot + 8 < n) {
+      const char* object = reinterpret_cast<const char*>(&colliders_[slot + 8]->object());
+      __builtin_prefetch(object + 64);
+      __builtin_prefetch(object + 128);
+    }
+    Collider* c = colliders_[slot];
+    SceneObject* mover = nullptr;
+    const Kept& k = keptShape(slot, &mover);
+    if (!k.finite) {
       // Once per registration: a broken pose or size stays broken for many frames.
       if (!c->reportedBadShape_)
         log::warning("collider on \"" + c->object().path() +
@@ -102,19 +157,18 @@ void PhysicsSystem::gatherBodies() {
       c->hasLast_ = false;
       continue;
     }
-    SceneObject* mover = moverOf(c->object());
     glm::vec3 move(0.0f);
-    if (mover && c->hasLast_) move = shape.center - c->lastCenter_;
-    c->lastCenter_ = shape.center;
+    if (mover && c->hasLast_) move = k.shape.center - c->lastCenter_;
+    c->lastCenter_ = k.shape.center;
     c->hasLast_ = mover != nullptr;
 
-    physics::Aabb bounds = shape.bounds();
+    physics::Aabb bounds = k.bounds;
     if (mover) bounds = bounds.merged(bounds.translated(-move));
     std::uint32_t group = 0;
     if (mover)
       group = static_cast<std::uint32_t>(std::lower_bound(marked_.begin(), marked_.end(), mover) -
                                          marked_.begin() + 1);
-    bodies_.push_back({c, shape, move, mover});
+    bodies_.push_back({c, &k.shape, move, mover});
     items_.push_back({bounds, mover != nullptr, c->isTrigger, group});
   }
 }
@@ -127,12 +181,12 @@ void PhysicsSystem::lateUpdate(World&) {
   for (const auto& [i, j] : pairs_) {
     const Body& a = bodies_[i];
     const Body& b = bodies_[j];
-    const std::optional<float> when = physics::firstTouch(a.shape, b.shape, a.move - b.move);
+    const std::optional<float> when = physics::firstTouch(*a.shape, *b.shape, a.move - b.move);
     if (!when) continue;
     const std::uint64_t ia = a.collider->id_, ib = b.collider->id_;
     contacts_.push_back({{std::min(ia, ib), std::max(ia, ib)},
                          *when,
-                         glm::distance(a.shape.center, b.shape.center),
+                         glm::distance(a.shape->center, b.shape->center),
                          i,
                          j});
   }
@@ -215,11 +269,13 @@ std::optional<RayHit> PhysicsSystem::raycast(const glm::vec3& origin,
   const glm::vec3 dir = direction / len;
   const glm::vec3 inv = 1.0f / dir;  // infinities on axes the ray runs parallel to
   std::optional<RayHit> best;
-  for (Collider* c : colliders_) {
-    const physics::WorldShape shape = physics::worldShapeOf(*c);
-    if (!finite(shape)) continue;
+  for (std::size_t slot = 0; slot < colliders_.size(); ++slot) {
+    Collider* c = colliders_[slot];
+    const Kept& k = keptShape(slot, nullptr);
+    if (!k.finite) continue;
+    const physics::WorldShape& shape = k.shape;
     // Cheap bounds check first; the exact test only for boxes the ray can reach sooner.
-    const physics::Aabb box = shape.bounds();
+    const physics::Aabb& box = k.bounds;
     float tNear = 0.0f, tFar = best ? best->distance : INFINITY;
     bool reach = true;
     for (int i = 0; i < 3 && reach; ++i) {

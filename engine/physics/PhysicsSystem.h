@@ -69,9 +69,24 @@ class PhysicsSystem : public System {
   using PairKey = std::pair<std::uint64_t, std::uint64_t>;
   struct Body {
     Collider* collider;
-    physics::WorldShape shape;
-    glm::vec3 move;  // path of the centre over this frame
+    const physics::WorldShape* shape;  // the collider's kept shape
+    glm::vec3 move;                    // path of the centre over this frame
     SceneObject* mover;
+  };
+  // A collider's world shape as last worked out, with what it was worked out from: the
+  // collider's own fields and the pose clock then. One per entry of colliders_, same place.
+  struct Kept {
+    physics::WorldShape shape;
+    physics::Aabb bounds;
+    ColliderShape form = ColliderShape::Box;
+    glm::vec3 size{0.0f}, center{0.0f};
+    float radius = 0.0f;
+    std::uint64_t at = 0;
+    // The collider's mover, found when the movers were as in moversEpoch_ and the tree as at.
+    SceneObject* mover = nullptr;
+    std::uint64_t moverEpoch = 0;
+    bool valid = false;
+    bool finite = false;
   };
   struct Contact {
     PairKey key;
@@ -80,16 +95,22 @@ class PhysicsSystem : public System {
     std::uint32_t a, b;
   };
 
-  SceneObject* moverOf(SceneObject& object) const;
+  // The collider's world shape, worked out again only if it or an ancestor moved or its fields
+  // changed since it was last; its mover is found on the same walk up the tree.
+  const Kept& keptShape(std::size_t slot, SceneObject** mover) const;
   void gatherBodies();
   void deliver(const std::vector<Contact>& fresh);
 
+  World& world_;
   std::vector<Collider*> colliders_;
+  mutable std::vector<Kept> kept_;
   std::vector<Mover*> movers_;
   std::uint64_t nextId_ = 1;
 
   // Rebuilt each pass; kept as members so their storage is reused.
-  std::vector<SceneObject*> marked_;  // sorted
+  std::vector<SceneObject*> marked_;                   // sorted
+  std::vector<SceneObject*> gathered_, lastGathered_;  // as listed, this pass and the last
+  std::uint64_t moversEpoch_ = 1;                      // moves on when marked_ changes
   std::vector<Body> bodies_;
   std::vector<physics::BroadPhase::Item> items_;
   std::vector<physics::BroadPhase::Pair> pairs_;
