@@ -6,6 +6,7 @@
 #include "app/Autoplay.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/core/World.h"
@@ -15,6 +16,7 @@
 #include "gameplay/CameraStraightAim.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/UIManager.h"
+#include "progression/SaveMe.h"
 
 namespace app {
 
@@ -32,6 +34,11 @@ constexpr int kTapEvery = 30;           // frames between taps on a board that b
 constexpr int kGiveUpShot = 600;        // frames to wait for a shot to be counted
 constexpr int kNextLevelDelay = 90;     // frames the complete page is shown
 constexpr int kGiveUpLevel = 6000;      // frames after which a level counts as lost
+constexpr float kSpare = 0.8f;          // share of the screen a planned drag may span
+constexpr float kFarOffset = 60.0f;     // an offset this far from the aim wants a regrip
+constexpr int kGripFrames = 3;          // a regrip lets go well before the draw is full
+constexpr int kPatience = 600;          // frames to wait for a sure shot before taking any
+constexpr int kBlockedWait = 300;       // frames a drawn bow waits for a clear line
 // Where the pointer may go, on the reference screen: clear of the header's buttons.
 constexpr float kBoxLeft = 40, kBoxRight = 1240, kBoxBottom = 40, kBoxTop = 600;
 const glm::vec2 kTapAt{640, 300};
@@ -49,21 +56,27 @@ bool pageShowing(const engine::Ref<engine::SceneObject>& page) {
   return page && page->activeInHierarchy();
 }
 
+constexpr int kLongestFlight = 600;
+
 // Distance flown after each frame of flight, first frame first: fast, or slow speeding up.
-float flown(int frames, bool slow) {
-  if (!slow) return 150.0f / 60.0f * static_cast<float>(frames);
-  float s = 0, v = 20;
-  for (int i = 0; i < frames; ++i) {
-    if (v < 120) v += v <= 49 ? 1 : 2;
-    s += v / 60.0f;
+struct Flight {
+  std::array<float, kLongestFlight> fast{}, slow{};
+  Flight() {
+    float s = 0, v = 20;
+    for (int i = 0; i < kLongestFlight; ++i) {
+      if (v < 120) v += v <= 49 ? 1 : 2;
+      s += v / 60.0f;
+      slow[static_cast<std::size_t>(i)] = s;
+      fast[static_cast<std::size_t>(i)] = 150.0f / 60.0f * static_cast<float>(i + 1);
+    }
   }
-  return s;
-}
+};
 
 int framesToFly(float distance, bool slow) {
-  for (int j = 1; j < 600; ++j)
-    if (flown(j, slow) + kTip >= distance) return j;
-  return 600;
+  static const Flight table;
+  const auto& flown = slow ? table.slow : table.fast;
+  const auto it = std::lower_bound(flown.begin(), flown.end(), distance - kTip);
+  return static_cast<int>(it - flown.begin()) + 1;
 }
 
 // The camera frame a look along `d` gives (the world's up kept as near as it can be).
@@ -82,12 +95,22 @@ glm::vec3 colliderCentre(engine::SceneObject& o) {
   return o.transform().position();
 }
 
-engine::SceneObject* firstTarget(engine::SceneObject& o) {
-  if (!o.activeInHierarchy()) return nullptr;
-  if (o.compareTag("Target") && o.getComponent<engine::Collider>()) return &o;
-  for (std::size_t i = 0; i < o.childCount(); ++i)
-    if (engine::SceneObject* t = firstTarget(*o.child(i))) return t;
-  return nullptr;
+void allTargets(engine::SceneObject& o, std::vector<engine::SceneObject*>& out) {
+  if (!o.activeInHierarchy()) return;
+  if (o.compareTag("Target") && o.getComponent<engine::Collider>()) out.push_back(&o);
+  for (std::size_t i = 0; i < o.childCount(); ++i) allTargets(*o.child(i), out);
+}
+
+void tagged(engine::SceneObject& o, const char* tag, std::vector<engine::SceneObject*>& out) {
+  if (o.compareTag(tag) && o.getComponent<engine::Collider>()) out.push_back(&o);
+  for (std::size_t i = 0; i < o.childCount(); ++i) tagged(*o.child(i), tag, out);
+}
+
+float distanceToSegment(const glm::vec3& p, const glm::vec3& a, const glm::vec3& b) {
+  const glm::vec3 ab = b - a;
+  const float len2 = glm::dot(ab, ab);
+  const float t = len2 > 0 ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+  return glm::distance(p, a + ab * t);
 }
 
 bool within(const engine::SceneObject* o, const engine::SceneObject* root) {
@@ -100,29 +123,26 @@ bool within(const engine::SceneObject* o, const engine::SceneObject* root) {
 
 Autoplay::Autoplay(engine::World& world, int lastLevel) : world_(world), lastLevel_(lastLevel) {}
 
-engine::SceneObject* Autoplay::nextTarget() const {
+std::vector<engine::SceneObject*> Autoplay::candidates() const {
+  std::vector<engine::SceneObject*> out;
   GameManager* gm = level();
-  if (!gm) return nullptr;
-  for (const auto& t : gm->Targets.HitObjects)
-    if (t && t->activeInHierarchy()) return t.get();
-  if (!gm->Targets.HitObjects.empty()) return nullptr;
-  // A level won by score: any target of its arrangement scores, the first one standing first.
-  engine::SceneObject* arrangement = gm->object().parent();
-  return arrangement ? firstTarget(*arrangement) : nullptr;
+  if (!gm) return out;
+  for (const auto& t : gm->_hittargets)
+    if (t && t->activeInHierarchy()) out.push_back(t.get());
+  if (!gm->Targets.HitObjects.empty()) return out;
+  // A level won by score: any target of its arrangement scores.
+  if (engine::SceneObject* arrangement = gm->object().parent()) allTargets(*arrangement, out);
+  return out;
 }
 
-glm::vec3 Autoplay::predict(int frames) const {
-  if (seen_.empty()) return glm::vec3(0.0f);
-  const glm::vec3 p0 = seen_[0];
-  if (seen_.size() < 3) return p0;
-  const glm::vec3 v = p0 - seen_[1];
-  const glm::vec3 acc = p0 - 2.0f * seen_[1] + seen_[2];
-  const float k = static_cast<float>(frames);
-  return p0 + v * k + acc * (k * (k + 1) / 2.0f);
+AutoplayForecast* Autoplay::forecastOf(const engine::SceneObject* target) {
+  for (auto& w : watched_)
+    if (w.target.get() == target) return &w.forecast;
+  return nullptr;
 }
 
 Autoplay::Shot Autoplay::plan(std::int64_t frame, std::int64_t release,
-                              const engine::Pointer& pointer) const {
+                              const AutoplayForecast& target, bool pressing) const {
   Shot shot;
   GameManager* gm = level();
   CameraStraightAim* aim = aimOf(gm);
@@ -140,9 +160,9 @@ Autoplay::Shot Autoplay::plan(std::int64_t frame, std::int64_t release,
 
   glm::vec3 d = cam.forward();
   int flight = 10;
-  glm::vec3 at = predict(glides + flight);
+  glm::vec3 at = target.at(glides + flight);
   for (int i = 0; i < 6; ++i) {
-    at = predict(glides + flight);
+    at = target.at(glides + flight);
     d = glm::normalize(at - eye);
     for (int k = 0; k < 4; ++k) {
       glm::vec3 right, up;
@@ -154,9 +174,17 @@ Autoplay::Shot Autoplay::plan(std::int64_t frame, std::int64_t release,
     const glm::vec3 origin = eye + right * held.x + up * held.y + d * held.z;
     flight = framesToFly(glm::dot(at - origin, d), slow);
   }
+  shot.horizon = glides + flight;
+  shot.meets = at;
 
-  const glm::vec3 a = aim->aimingpoint;
   const glm::vec3 o = aim->offsetaiming;
+  glm::vec3 a = aim->aimingpoint;
+  int moves = glides;
+  if (pressing) {
+    // The press frame grips where the pointer is: its glide still goes to the old offset.
+    a += (o - a) * (1.0f - kKeep);
+    --moves;
+  }
   if (d.z * (a.z - eye.z) <= 0.05f) return shot;  // behind the aim plane
   const glm::vec3 want = eye + d * ((a.z - eye.z) / d.z);
   const auto limits =
@@ -165,16 +193,33 @@ Autoplay::Shot Autoplay::plan(std::int64_t frame, std::int64_t release,
   if (want.x < limits.xMin + kMargin || want.x > limits.xMax - kMargin ||
       want.y < limits.yMin + kMargin || want.y > limits.yMax - kMargin)
     return shot;
-  const float qn = std::pow(kKeep, static_cast<float>(std::max(glides, 1)));
+  const float qn = std::pow(kKeep, static_cast<float>(std::max(moves, 1)));
   const glm::vec2 o1 = (glm::vec2(want) - glm::vec2(a) * qn) / (1.0f - qn);
-  const glm::vec2 scale = pointer.screenSize() / engine::Pointer::kReferenceSize;
   shot.reachable = true;
   shot.pointerTo = at_ + kPixelsPerUnit * (o1 - glm::vec2(o));
-  const glm::vec2 lo = glm::vec2(kBoxLeft, kBoxBottom) * scale;
-  const glm::vec2 hi = glm::vec2(kBoxRight, kBoxTop) * scale;
-  shot.fits = shot.pointerTo.x >= lo.x && shot.pointerTo.x <= hi.x && shot.pointerTo.y >= lo.y &&
-              shot.pointerTo.y <= hi.y;
   return shot;
+}
+
+std::optional<int> Autoplay::holdFor(std::int64_t frame, const AutoplayForecast& target,
+                                     bool sureOnly, const engine::Pointer& pointer) {
+  const glm::vec2 scale = pointer.screenSize() / engine::Pointer::kReferenceSize;
+  const glm::vec2 centre =
+      glm::vec2((kBoxLeft + kBoxRight) / 2, (kBoxBottom + kBoxTop) / 2) * scale;
+  const glm::vec2 room = glm::vec2(kBoxRight - kBoxLeft, kBoxTop - kBoxBottom) * scale;
+  // The shortest hold first: the less far ahead a moving target must be foreseen, the better.
+  for (int h = kMinHold; h <= kMaxHold; ++h) {
+    at_ = centre;
+    const Shot s = plan(frame, frame + h, target, true);
+    if (!s.reachable || (sureOnly && (!target.sure(s.horizon) || passesAnEnd(target, s.meets))))
+      continue;
+    // Planned from the middle of the screen, then pressed where the drag stays on it.
+    const glm::vec2 drag = s.pointerTo - centre;
+    // With room to spare, for the corrections of the frames to come.
+    if (std::abs(drag.x) > kSpare * room.x || std::abs(drag.y) > kSpare * room.y) continue;
+    at_ = centre - drag * 0.5f;
+    return h;
+  }
+  return std::nullopt;
 }
 
 void Autoplay::startLevel(std::int64_t frame) {
@@ -185,8 +230,15 @@ void Autoplay::startLevel(std::int64_t frame) {
   levelStart_ = frame;
   phase_ = Phase::Idle;
   waitUntil_ = frame + kSettle;
+  lastShot_ = frame;
   target_ = nullptr;
-  seen_.clear();
+  watched_.clear();
+  ends_.clear();
+  std::vector<engine::SceneObject*> ends;
+  if (engine::SceneObject* arrangement = gm->object().parent())
+    tagged(*arrangement, "respawnCube", ends);
+  for (engine::SceneObject* e : ends) ends_.emplace_back(e);
+  offersAtStart_ = SaveMe::mee ? SaveMe::mee->openCount : 0;
   gameManager_ = gm;
 }
 
@@ -207,14 +259,20 @@ void Autoplay::endLevel(std::int64_t frame, bool won) {
 }
 
 void Autoplay::track() {
-  engine::SceneObject* t = nextTarget();
-  if (t != target_.get()) {
-    target_ = t;
-    seen_.clear();
+  // A paused game holds every motion: a frame without motion would read as a stop.
+  if (world_.time().timeScale <= 0.0f) return;
+  const std::vector<engine::SceneObject*> now = candidates();
+  std::erase_if(watched_, [&](const Watched& w) {
+    return !w.target || std::find(now.begin(), now.end(), w.target.get()) == now.end();
+  });
+  for (engine::SceneObject* t : now) {
+    AutoplayForecast* f = forecastOf(t);
+    if (!f) {
+      watched_.push_back({t, {}});
+      f = &watched_.back().forecast;
+    }
+    f->observe(colliderCentre(*t));
   }
-  if (!t) return;
-  seen_.insert(seen_.begin(), colliderCentre(*t));
-  if (seen_.size() > 3) seen_.pop_back();
 }
 
 void Autoplay::idle(std::int64_t frame, engine::Pointer& pointer) {
@@ -228,53 +286,108 @@ void Autoplay::idle(std::int64_t frame, engine::Pointer& pointer) {
     }
     return;
   }
-  if (frame < waitUntil_ || !target_ || seen_.size() < 3) return;
+  // A tap still going through would hold this press back a frame and spoil its timing.
+  if (frame < waitUntil_ || pointer.pendingEvents() > 0 || pointer.held()) return;
+  // The first target in the level's order that can be hit for sure now; a target whose motion
+  // is not learnt yet waits, unless nothing else has been possible for a long while.
+  const bool anyShot = frame - lastShot_ > kPatience;
+  for (bool sureOnly : {true, false}) {
+    if (!sureOnly && !anyShot) break;
+    for (engine::SceneObject* t : candidates()) {
+      const AutoplayForecast* f = forecastOf(t);
+      if (!f || f->sightings() < 3) continue;
+      if (const auto h = holdFor(frame, *f, sureOnly, pointer)) {
+        pointer.push({Kind::Down, at_});
+        target_ = t;
+        release_ = frame + *h;
+        lastShot_ = frame;
+        phase_ = Phase::Holding;
+        return;
+      }
+    }
+  }
+  regrip(frame, pointer);
+}
+
+void Autoplay::regrip(std::int64_t frame, engine::Pointer& pointer) {
+  // Every shot leaves the offset where its drag ended, far out for a quick one; after a few the
+  // screen is too small for the next drag. So the bot does what a player does: a short grip and
+  // drag that brings the offset back near the aim, let go before the draw is full, so nothing
+  // flies.
+  const CameraStraightAim* aim = aimOf(level());
+  if (!aim) return;
+  const glm::vec2 far = glm::vec2(aim->offsetaiming - aim->aimingpoint);
+  if (std::abs(far.x) < kFarOffset && std::abs(far.y) < kFarOffset) return;
   const glm::vec2 scale = pointer.screenSize() / engine::Pointer::kReferenceSize;
   const glm::vec2 centre =
       glm::vec2((kBoxLeft + kBoxRight) / 2, (kBoxBottom + kBoxTop) / 2) * scale;
-  for (int h = kMinHold; h <= kMaxHold; ++h) {
-    // Planned from the middle of the screen, then pressed where the drag stays on it.
-    at_ = centre;
-    const Shot s = plan(frame, frame + h, pointer);
-    const glm::vec2 drag = s.pointerTo - centre;
-    const glm::vec2 room = glm::vec2(kBoxRight - kBoxLeft, kBoxTop - kBoxBottom) * scale;
-    if (!s.reachable || std::abs(drag.x) > room.x || std::abs(drag.y) > room.y) continue;
-    at_ = centre - drag * 0.5f;
-    pointer.push({Kind::Down, at_});
-    release_ = frame + h;
-    phase_ = Phase::Holding;
-    return;
+  const glm::vec2 room = kSpare * glm::vec2(kBoxRight - kBoxLeft, kBoxTop - kBoxBottom) * scale;
+  const glm::vec2 drag = glm::clamp(-kPixelsPerUnit * far, -room, room);
+  at_ = centre - drag * 0.5f;
+  pointer.push({Kind::Down, at_});
+  at_ = centre + drag * 0.5f;
+  release_ = frame + kGripFrames;
+  phase_ = Phase::Regrip;
+}
+
+bool Autoplay::passesAnEnd(const AutoplayForecast& target, const glm::vec3& meets) const {
+  if (target.period() > 0) return false;  // its rounds, jumps back included, are known
+  constexpr float kReach = 3.0f;          // a vehicle's half length, and some
+  for (const auto& end : ends_) {
+    if (!end) continue;
+    const auto* box = end->getComponent<engine::Collider>();
+    const glm::vec3 size = box->size * end->transform().lossyScale();
+    const float r = 0.5f * std::max({size.x, size.y, size.z});
+    if (distanceToSegment(end->transform().transformPoint(box->center), target.now(), meets) <
+        r + kReach)
+      return true;
   }
+  return false;
+}
+
+bool Autoplay::lineClear(float distance) const {
+  CameraStraightAim* aim = aimOf(level());
+  if (!aim || !aim->inarrow) return true;
+  const glm::vec3 from = aim->inarrow->transform().position();
+  const auto hit = world_.system<engine::PhysicsSystem>().raycast(from, aim->transform().forward());
+  // A moving target is led: the line passes where it will be, and what lies beyond is no bar.
+  constexpr float kBeyond = 1.0f;
+  if (!hit || !hit->object || glm::distance(hit->point, from) > distance - kBeyond) return true;
+  if (hit->object->name() == "TimeUpTrigger" || hit->object->compareTag("respawnCube") ||
+      hit->object->compareTag("failObj"))
+    return true;
+  // Another target of the level in the way is as good a shot.
+  for (engine::SceneObject* t : candidates())
+    if (within(hit->object, t)) return true;
+  return false;
 }
 
 void Autoplay::hold(std::int64_t frame, engine::Pointer& pointer) {
+  const AutoplayForecast* f = forecastOf(target_.get());
   if (frame >= release_) {
-    // Let go only along a clear line: something passing in front waits for its way out.
-    GameManager* gm = level();
-    CameraStraightAim* aim = aimOf(gm);
-    bool clear = true;
-    if (aim && aim->inarrow && target_) {
-      const auto hit = world_.system<engine::PhysicsSystem>().raycast(
-          aim->inarrow->transform().position(), aim->transform().forward());
-      clear = !hit || !hit->object || within(hit->object, target_.get()) ||
-              hit->object->name() == "TimeUpTrigger" || hit->object->compareTag("respawnCube") ||
-              hit->object->compareTag("failObj");
-    }
-    if (!clear && frame < release_ + 240) {
+    // Let go only along a clear line: something passing in front waits for its way out, the
+    // aim kept on the target meanwhile.
+    const Shot now = f ? plan(frame, frame, *f) : Shot{};
+    const CameraStraightAim* aim = aimOf(level());
+    const float distance =
+        aim && aim->inarrow ? glm::distance(now.meets, aim->inarrow->transform().position()) : 0;
+    if (f && !lineClear(distance) && frame < lastShot_ + kMaxHold + kBlockedWait) {
       ++release_;
     } else {
       pointer.push({Kind::Up, at_});
+      GameManager* gm = level();
       arrowsBeforeShot_ = gm ? gm->Targets.ArrowCount : 0;
       phase_ = Phase::Flying;
       waitUntil_ = frame + kGiveUpShot;
       return;
     }
   }
-  const Shot s = plan(frame, release_, pointer);
+  if (!f) return;  // the target went (burst by a shot at another): let go where it is
+  const Shot s = plan(frame, release_, *f);
   const glm::vec2 scale = pointer.screenSize() / engine::Pointer::kReferenceSize;
   const glm::vec2 to = glm::clamp(s.pointerTo, glm::vec2(kBoxLeft, kBoxBottom) * scale,
                                   glm::vec2(kBoxRight, kBoxTop) * scale);
-  if (to != at_) {
+  if (s.reachable && to != at_) {
     at_ = to;
     pointer.push({Kind::Move, at_});
   }
@@ -306,7 +419,10 @@ void Autoplay::poll(std::int64_t frame, engine::Pointer& pointer) {
     endLevel(frame, true);
     return;
   }
-  if (UIManager::obj && pageShowing(UIManager::obj->Fail)) {
+  // The continue offer (out of arrows or out of time) means the level was not won within its
+  // arrows; the run goes on to the next level rather than waiting on the offer.
+  if ((UIManager::obj && pageShowing(UIManager::obj->Fail)) ||
+      (SaveMe::mee && SaveMe::mee->openCount > offersAtStart_)) {
     endLevel(frame, false);
     return;
   }
@@ -324,6 +440,15 @@ void Autoplay::poll(std::int64_t frame, engine::Pointer& pointer) {
       break;
     case Phase::Holding:
       hold(frame, pointer);
+      break;
+    case Phase::Regrip:
+      if (frame >= release_) {
+        pointer.push({Kind::Up, at_});
+        phase_ = Phase::Idle;
+        waitUntil_ = frame + kSettle;  // the bow relaxes
+      } else if (frame == release_ - kGripFrames + 1) {
+        pointer.push({Kind::Move, at_});
+      }
       break;
     case Phase::Flying:
       if (gm->Targets.ArrowCount < arrowsBeforeShot_ || frame >= waitUntil_) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AutoplayForecast.h"
 #include "engine/core/Handle.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
@@ -33,24 +34,37 @@ class Autoplay : public engine::PointerSource {
   int levelsPlayed() const { return played_; }
 
  private:
-  enum class Phase { Idle, Holding, Flying, Over };
+  enum class Phase { Idle, Holding, Regrip, Flying, Over };
 
   void startLevel(std::int64_t frame);
   void idle(std::int64_t frame, engine::Pointer& pointer);
   void hold(std::int64_t frame, engine::Pointer& pointer);
+  void regrip(std::int64_t frame, engine::Pointer& pointer);
   void track();
   void endLevel(std::int64_t frame, bool won);
 
-  engine::SceneObject* nextTarget() const;
-  // Where the next target will be `frames` frames from now, from its last three positions.
-  glm::vec3 predict(int frames) const;
+  // The targets a shot may go for, the most pressing first: the level's list in its order, or
+  // for a level won by score, every target standing.
+  std::vector<engine::SceneObject*> candidates() const;
+  AutoplayForecast* forecastOf(const engine::SceneObject* target);
   struct Shot {
     glm::vec2 pointerTo{0.0f};  // where the pointer must be this frame
+    int horizon = 0;            // frames from now to the arrow's arrival
+    glm::vec3 meets{0.0f};      // where the arrow and the target meet
     bool reachable = false;     // the view can turn there inside the level's aim limits
-    bool fits = false;          // and the pointer stays on the screen
   };
-  // The pointer position this frame that brings the view onto the target by `release`.
-  Shot plan(std::int64_t frame, std::int64_t release, const engine::Pointer& pointer) const;
+  // The pointer position this frame that brings the view onto the target by `release`; when
+  // `pressing`, the pointer is pressed this frame and moves from the next one on.
+  Shot plan(std::int64_t frame, std::int64_t release, const AutoplayForecast& target,
+            bool pressing = false) const;
+  // A press now and a release `hold` frames later that can reach the target, if one can.
+  std::optional<int> holdFor(std::int64_t frame, const AutoplayForecast& target, bool sureOnly,
+                             const engine::Pointer& pointer);
+  // Nothing but targets stands between the held arrow and a point this far along the view.
+  bool lineClear(float distance) const;
+  // A target not yet seen round its whole way would reach the end where it jumps back (to go
+  // round again) before the arrow meets it.
+  bool passesAnEnd(const AutoplayForecast& target, const glm::vec3& meets) const;
 
   engine::World& world_;
   int lastLevel_;
@@ -65,10 +79,17 @@ class Autoplay : public engine::PointerSource {
   std::int64_t release_ = 0;
   std::int64_t waitUntil_ = 0;
   std::int64_t lastTap_ = 0;
+  std::int64_t lastShot_ = 0;
+  int offersAtStart_ = 0;
   engine::Ref<GameManager> gameManager_;  // the level being played
   engine::Ref<engine::SceneObject> target_;
-  std::vector<glm::vec3> seen_;  // the target's last positions, newest first
-  glm::vec2 at_{0.0f};           // where this bot's pointer is
+  struct Watched {
+    engine::Ref<engine::SceneObject> target;
+    AutoplayForecast forecast;
+  };
+  std::vector<Watched> watched_;  // every candidate, watched from the level's start
+  std::vector<engine::Ref<engine::SceneObject>> ends_;  // where vehicles jump back
+  glm::vec2 at_{0.0f};                                  // where this bot's pointer is
 
   // The whole run.
   int played_ = 0, won_ = 0, arrowsUsed_ = 0, firstLevel_ = 0, lastPlayed_ = 0;
