@@ -3,6 +3,7 @@
 // read, a sound decoded, a picture decoded and a font loaded and baked.
 #include "fuzz/Entries.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,10 @@
 #include "engine/log/Log.h"
 #include "engine/scene/SceneFile.h"
 #include "platform/net/ImageDecode.h"
+#include "platform/net/JsonAnswer.h"
 #include "platform/render/Font.h"
 #include "platform/settings/Settings.h"
+#include "services/TitleData.h"
 
 namespace fuzzing {
 
@@ -22,6 +25,26 @@ namespace {
 std::string_view text(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }
+
+// Keeps what the title data sets, as the ad scheduler's flags would.
+class Flags : public services::RemoteFlagTarget {
+ public:
+  std::string name() const override { return "fuzz"; }
+  void setText(std::string_view field, std::string value) override {
+    texts_[std::string(field)] = std::move(value);
+  }
+  std::string text(std::string_view field) const override {
+    const auto it = texts_.find(std::string(field));
+    return it == texts_.end() ? std::string() : it->second;
+  }
+  void setNumber(std::string_view, float) override {}
+  void setInteger(std::string_view, int) override {}
+  void restartCooldown(float) override {}
+  void StartIntilizeAds() override {}
+
+ private:
+  std::map<std::string, std::string> texts_;
+};
 }  // namespace
 
 void setUp() {
@@ -65,6 +88,18 @@ void fontFile(const std::uint8_t* data, std::size_t size) {
   auto font = platform::text::Font::fromBytes(std::vector<unsigned char>(data, data + size),
                                               "fuzz.ttf", &error);
   if (font) (void)platform::text::GlyphAtlas::bake(*font, 8, &error);
+}
+
+void titleData(const std::uint8_t* data, std::size_t size) {
+  // The backend's answer as the game reads it: a JSON object of texts, then the known keys.
+  std::string why;
+  const auto answer = platform::parseJsonAnswer(text(data, size), why);
+  if (!answer || !answer->is_object()) return;
+  services::TitleDataMap map;
+  for (const auto& [key, value] : answer->items())
+    if (value.is_string()) map.emplace(key, value.get<std::string>());
+  Flags flags;
+  (void)services::applyTitleData(map, flags);
 }
 
 }  // namespace fuzzing

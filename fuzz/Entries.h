@@ -17,14 +17,15 @@ void settingsFile(const std::uint8_t* data, std::size_t size);
 void wavFile(const std::uint8_t* data, std::size_t size);
 void imageFile(const std::uint8_t* data, std::size_t size);
 void fontFile(const std::uint8_t* data, std::size_t size);
+void titleData(const std::uint8_t* data, std::size_t size);
 
 struct Entry {
   std::string_view name;  // the fuzz target's and the regression folder's name
   void (*run)(const std::uint8_t*, std::size_t);
 };
 inline constexpr Entry kEntries[] = {
-    {"scene", sceneFile}, {"script", pointerScript}, {"settings", settingsFile},
-    {"wav", wavFile},     {"image", imageFile},      {"font", fontFile},
+    {"scene", sceneFile}, {"script", pointerScript}, {"settings", settingsFile}, {"wav", wavFile},
+    {"image", imageFile}, {"font", fontFile},        {"title", titleData},
 };
 
 }  // namespace fuzzing
