@@ -18,8 +18,11 @@
 #include "progression/characterSelection.h"
 #include "progression/storeManager.h"
 #include "services/AdsManagerQl.h"
+#include "services/AppChecker.h"
+#include "services/PushManager.h"
 #include "services/QlData.h"
 #include "services/RateManager.h"
+#include "services/RemoteConfigManager.h"
 #include "shell/AudioClipManager.h"
 #include "shell/BGSoundManager.h"
 #include "shell/ExitPopUp.h"
@@ -65,6 +68,11 @@ void resetGameStatics() {
   Resultmanager::mee = nullptr;
   QlData::mee = nullptr;
   QlData::resetFlags();
+  AppChecker::GiftGameName.clear();
+  AppChecker::GiftGamePackage.clear();
+  PushManager::extraMessage.clear();
+  services::RemoteConfigManager::IsNetAvailable = false;
+  services::RemoteConfigManager::BackendUserID.clear();
   AdsManagerQl::NetAAdReady = false;
   RateManager::mee = nullptr;
   AudioClipManager::_instance = nullptr;
