@@ -28,6 +28,7 @@ struct Row {
 constexpr Row kTable[] = {
     // A page on top closes first.
     {"*", "NativeDialogBox", Act::Call, "NativeDialogBox", "OnBack"},
+    {"*", "RateManager.Rateobjj", Act::Call, "RateManager", "CloseRate"},
     {"*", "ExitPopUp", Act::Call, "ExitPopUp", "Close"},
     {"startup", "GamePromotion.GamePromotion_obj", Act::Call, "GamePromotion", "CloseMenuad"},
     {"Menu", "Settings", Act::Call, "Settings", "OnCloseClick"},

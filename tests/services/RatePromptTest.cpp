@@ -158,23 +158,39 @@ TEST_F(RatePages, FewerStarsAskForAWrittenReviewSentFromSixCharacters) {
   EXPECT_EQ(mail->sent[0].body, "PLAYER42\nshort! \n Rated stars : 2");
 }
 
-TEST_F(RatePages, ClosingKeepsThePromptForALaterRun) {
-  visitLevelSelection();
-  visitLevelSelection();
-  tap(star(2));
-  tap("/RatePrompt/Prompt/Board/Close");
-  EXPECT_FALSE(promptOpen());
-  frames(70);
-  ASSERT_EQ(mail->sent.size(), 1u);
-  EXPECT_EQ(mail->sent[0].body, "PLAYER42\nSkipped \n Rated stars : 2");
-  EXPECT_EQ(rated(), "false");
+TEST_F(RatePages, ClosingOrBackKeepsThePromptForALaterRun) {
+  struct Case {
+    const char* name;
+    bool backKey;
+  };
+  for (const Case c : {Case{"close button", false}, Case{"back key", true}}) {
+    SCOPED_TRACE(c.name);
+    mail->sent.clear();
+    nextRun();
+    visitLevelSelection();
+    visitLevelSelection();
+    ASSERT_TRUE(promptOpen());
+    tap(star(2));
+    if (c.backKey)
+      back();
+    else
+      tap("/RatePrompt/Prompt/Board/Close");
+    EXPECT_FALSE(promptOpen());
+    EXPECT_EQ(scene(), "LevelSelection");  // back closed the prompt, not the page under it
+    frames(70);
+    ASSERT_EQ(mail->sent.size(), 1u);
+    EXPECT_EQ(mail->sent[0].body, "PLAYER42\nSkipped \n Rated stars : 2");
+    EXPECT_EQ(rated(), "false");
 
-  nextRun();
-  visitLevelSelection();
-  visitLevelSelection();
-  EXPECT_TRUE(promptOpen());
-  EXPECT_TRUE(active(kStars));
-  EXPECT_FALSE(active(kReview));
+    nextRun();
+    visitLevelSelection();
+    visitLevelSelection();
+    EXPECT_TRUE(promptOpen());
+    EXPECT_TRUE(active(kStars));
+    EXPECT_FALSE(active(kReview));
+    tap("/RatePrompt/Prompt/Board/Close");
+    frames(70);
+  }
 }
 
 }  // namespace
