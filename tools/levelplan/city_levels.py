@@ -196,7 +196,12 @@ TEMPLATES = {
         {"name": "Band", "rotation": [0, 0, 90], "mesh": {"cylinder": {"radius": 3.05, "height": 1.4, "segments": 16}}, "color": "#c0392b"},
         box("Gondola", [0, -3.3, 0], [3.2, 0.9, 1.2], "#3e4349"),
         box("FinUp", [-9, 2, 0], [2.4, 2.4, 0.2], "#c0392b"),
-        box("FinSide", [-9, 0, 0], [2.4, 0.2, 4.4], "#c0392b")]},
+        box("FinSide", [-9, 0, 0], [2.4, 0.2, 4.4], "#c0392b"),
+        {"name": "Clock", "position": [3.5, 0, -2.7], "rotation": [90, 0, 0],
+         "mesh": {"cylinder": {"radius": 1.7, "height": 0.2, "segments": 24}}, "color": "#f4efe4"},
+        box("HourHand", [3.5, 0.45, -2.84], [0.22, 0.9, 0.05], "#2b2b2b"),
+        {"name": "MinuteHand", "position": [3.5, 0, -2.86], "components": [{"type": "Rotational", "rotval": [0, 0, -1.5]}],
+         "children": [box("Hand", [0, 0.65, 0], [0.14, 1.3, 0.05], "#c0392b")]}]},
     "Mast": {"name": "Mast", "comment": "The airship's mooring mast on the tower, with the time-up volume at its head.", "children": [
         box("Pole", [0, 4, 0], [0.5, 8, 0.5], "#3e4349"), box("Head", [0, 8.2, 0], [1.2, 0.6, 1.2], "#c0392b"),
         {"use": "TimeUpTrigger", "name": "TimeUpTrigger", "position": [-8, 8, 0], "scale": [4, 6, 6]}]},
