@@ -261,3 +261,14 @@ TEST(App, WithoutAGpuContextItSaysSoAndOffersHeadless) {
   EXPECT_NE(r.output.find("cannot open a window"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("fletch --headless"), std::string::npos) << r.output;
 }
+
+// A city level opened from the command line plays in the city world: its script aims where the
+// city's limits allow and the forest's for that number would not (level 3: -30..-10 there).
+TEST(App, CityLevelOpenedDirectlyPlaysInTheCityWorld) {
+  testing_support::TempDir dir;
+  const RunResult r = run("--headless --scene level2 --level 3 --frames 900 --script " +
+                          std::string(FLETCH_TEST_SOURCE_DIR) +
+                          "/tests/levels/scripts/city3.json --data-dir " + dir.path().string());
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("remainingArrows="), std::string::npos) << r.output;
+}
