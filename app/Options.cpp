@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/render/Quality.h"
+
 namespace app {
 
 namespace {
@@ -28,6 +30,7 @@ const char* usageText() {
          "  --stats                  print median and 99th-percentile frame times per scene at "
          "exit\n"
          "  --script FILE            drive the pointer from a script (JSON)\n"
+         "  --quality LEVEL          auto, fastest, low, medium or high (graphics.quality)\n"
          "  --seed S                 seed for everything random (default 1)\n"
          "  --screenshot FILE        write the last frame as PNG\n"
          "  --data-dir DIR           where progress is stored\n"
@@ -109,7 +112,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
     } else if (a == "--autoplay") {
       o.autoplay = true;
     } else if (a == "--scene" || a == "--data-dir" || a == "--settings" || a == "--script" ||
-               a == "--screenshot" || a == "--content") {
+               a == "--screenshot" || a == "--content" || a == "--quality") {
       if (!(v = value(a.c_str()))) return std::nullopt;
       if (a == "--scene") o.scene = v;
       if (a == "--data-dir") o.dataDir = v;
@@ -117,6 +120,14 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       if (a == "--script") o.script = v;
       if (a == "--screenshot") o.screenshot = v;
       if (a == "--content") o.content = v;
+      if (a == "--quality") {
+        if (std::string(v) != "auto" && !platform::qualityLevelNamed(v)) {
+          error =
+              "--quality needs auto, fastest, low, medium or high, got \"" + std::string(v) + "\"";
+          return std::nullopt;
+        }
+        o.quality = v;
+      }
     } else if (a == "--frames" || a == "--level" || a == "--seed") {
       if (!(v = value(a.c_str()))) return std::nullopt;
       int n = 0;

@@ -30,7 +30,8 @@ struct Options {
   std::optional<std::string> screenshot;  // PNG written after the last frame
   std::optional<std::string> content;     // content folder
   std::optional<int> frames;
-  bool stats = false;  // frame times per scene at exit
+  bool stats = false;                  // frame times per scene at exit
+  std::optional<std::string> quality;  // graphics.quality for this run
   unsigned seed = 1;
 };
 

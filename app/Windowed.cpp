@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "app/FrameStats.h"
 #include "app/GameHost.h"
@@ -17,6 +18,7 @@
 #include "engine/view/Camera.h"
 #include "engine/view/FrameCollector.h"
 #include "platform/input/SdlPointer.h"
+#include "platform/render/Quality.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
 #include "platform/runtime/Runtime.h"
@@ -67,6 +69,39 @@ void useShaderCache() {
   std::filesystem::create_directories(dir, ec);
   if (ec) return;  // a read-only home: compile as before
   setenv("MESA_SHADER_CACHE_DIR", dir.c_str(), 0);
+}
+
+// The quality level of the settings ("auto": this platform's measured choice, else the one for
+// the renderer found), then any of its parts the settings name on their own.
+platform::Quality chooseQuality(const platform::Settings& settings, const std::string& renderer,
+                                const std::string& platformChoice,
+                                const std::optional<std::string>& fromCommandLine) {
+  using platform::QualityLevel;
+  const std::string named =
+      fromCommandLine ? *fromCommandLine : settings.text("graphics.quality", "auto");
+  std::optional<QualityLevel> level = platform::qualityLevelNamed(named);
+  if (!level && named != "auto") {
+    engine::log::warning("settings: graphics.quality \"" + named +
+                         "\" is none of auto, fastest, low, medium, high; using auto");
+  }
+  if (!level) level = platform::qualityLevelNamed(platformChoice);
+  if (!level) level = platform::autoQualityFor(renderer);
+  platform::Quality q = platform::qualityOf(*level, platform::isSoftwareRenderer(renderer));
+  if (settings.has("graphics.msaaSamples")) {
+    q.msaaSamples = settings.integer("graphics.msaaSamples", q.msaaSamples, 0, 16);
+    q.antiAliasing = q.msaaSamples > 0 ? platform::AntiAliasing::Msaa : platform::AntiAliasing::Off;
+  }
+  if (settings.flag("graphics.edgeFilter", false)) {
+    q.antiAliasing = platform::AntiAliasing::EdgeFilter;
+    q.msaaSamples = 0;
+  }
+  if (settings.has("graphics.renderScale")) {
+    q.renderScale = float(settings.number("graphics.renderScale", double(q.renderScale)));
+    if (!(q.renderScale >= 0.25f && q.renderScale <= 1.0f)) {
+      engine::log::warning("settings: graphics.renderScale must lie between 0.25 and 1");
+    }
+  }
+  return platform::sanitized(q);
 }
 
 // Everything a windowed run keeps between frames. It lives on the heap and is owned by the frame
@@ -172,7 +207,6 @@ int runWindowed(const Options& options, const ContentDirs& dirs) {
   run->started = started;
   const platform::Settings& settings = run->host.settings();
   platform::WindowOptions wo = platform::defaultWindowOptions();
-  wo.msaaSamples = settings.integer("graphics.msaaSamples", wo.msaaSamples, 0, 16);
   wo.vsync = settings.flag("graphics.vsync", wo.vsync);
   useShaderCache();  // before the GL context, which reads it once
   auto window = platform::Window::create(wo, &error);
@@ -185,6 +219,8 @@ int runWindowed(const Options& options, const ContentDirs& dirs) {
   }
   platform::RendererOptions ro;
   ro.maxTextureSize = settings.integer("graphics.maxTextureSize", ro.maxTextureSize, 0, 1 << 16);
+  ro.quality = chooseQuality(settings, window->glDescription(), wo.autoQuality, options.quality);
+  ro.overdrawView = settings.flag("graphics.overdrawView", false);
   auto renderer = platform::Renderer::create(*window, ro, &error);
   if (!renderer) {
     std::fprintf(stderr,
@@ -195,10 +231,13 @@ int runWindowed(const Options& options, const ContentDirs& dirs) {
   }
   engine::log::info("window: " + window->glDescription() + " via " + window->videoDriver());
   // One line that says what a frame costs depends on: the renderer, anti-aliasing and scale.
-  engine::log::info(
-      "graphics: renderer " + window->glDescription() + ", anti-aliasing " +
-      (window->samples() > 0 ? std::to_string(window->samples()) + "x MSAA" : std::string("off")) +
-      ", render scale 1.0");
+  {
+    const platform::Quality& q = renderer->quality();
+    char scale[16];
+    std::snprintf(scale, sizeof scale, "%.2f", double(q.renderScale));
+    engine::log::info("graphics: renderer " + window->glDescription() + ", anti-aliasing " +
+                      platform::describeAntiAliasing(q) + ", render scale " + scale);
+  }
 
   run->window = std::move(window);
   run->renderer = std::move(renderer);

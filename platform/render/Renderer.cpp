@@ -1,5 +1,5 @@
-// The frame: clear to the sky, the scene pass, then the UI pass; and the setup that makes
-// every pass's GL objects once, when the renderer is made.
+// The frame: clear to the sky, the scene pass into the 3D view's target, that target brought to
+// the window, then the UI pass; and the setup that makes every pass's GL objects once.
 #include "platform/render/Renderer.h"
 
 #include <algorithm>
@@ -18,6 +18,7 @@ std::unique_ptr<Renderer> Renderer::create(Window& window, const RendererOptions
   r->s_ = std::make_unique<State>();
   r->s_->window = &window;
   r->s_->options = options;
+  r->s_->quality = sanitized(options.quality);
   if (!r->s_->init(error)) return nullptr;
   return r;
 }
@@ -55,6 +56,7 @@ bool Renderer::State::init(std::string* error) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
   instanceBuffer = gl::makeBuffer();
+  screenVao = gl::makeVertexArray();
 
   makeUiBuffers();
 
@@ -79,19 +81,20 @@ void Renderer::draw(const FrameData& frame, const MeshLibrary& meshes) {
   glm::ivec2 size = s.window->drawableSize();
   if (size.x <= 0 || size.y <= 0) return;  // minimised
 
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(0, 0, size.x, size.y);
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDepthMask(GL_TRUE);
-  const glm::vec4& sky = frame.camera.clearColor;
+  const glm::ivec2 sceneSize = s.bindSceneTarget(size);
+  // The sky is the clear: one cheap pass, with nothing shaded behind the scene.
+  const glm::vec4 sky = s.overdrawMode() ? glm::vec4(0.0f) : frame.camera.clearColor;
   glClearColor(sky.r, sky.g, sky.b, 1.0f);
   glClearDepthf(1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   s.library = &meshes;
-  s.drawScene(frame, meshes, size);
-  s.drawUi(frame, size);
+  s.drawScene(frame, meshes, sceneSize);
+  s.finishSceneTarget(size);
+  if (!s.overdrawMode()) s.drawUi(frame, size);
   s.library = nullptr;
   if (std::string e = gl::takeError(); !e.empty() && !s.warnedGlError) {
     s.warnedGlError = true;  // once: a broken driver would otherwise flood the log
@@ -104,6 +107,14 @@ void Renderer::draw(const FrameData& frame, const MeshLibrary& meshes) {
   s.textures->collect();
   s.stats.textures = s.textures->size();
   s.stats.textureUploads = s.textures->uploads();
+}
+
+void Renderer::setQuality(const Quality& quality) {
+  s_->quality = sanitized(quality);
+}
+
+const Quality& Renderer::quality() const {
+  return s_->quality;
 }
 
 const RenderStats& Renderer::stats() const {

@@ -1,5 +1,6 @@
 // Draws a FrameData with OpenGL ES 3.0: instanced flat-coloured meshes under one directional
-// light with ambient and linear fog, then the UI canvas (images and text) over the 3D view.
+// light with ambient and linear fog, at the quality's scale and anti-aliasing, then the UI
+// canvas (images and text) over the 3D view at the window's full resolution.
 #pragma once
 
 #include <memory>
@@ -10,6 +11,7 @@
 #include "engine/render/FrameData.h"
 #include "engine/render/MeshLibrary.h"
 #include "engine/render/Picture.h"
+#include "platform/render/Quality.h"
 #include "platform/render/Window.h"
 
 namespace platform {
@@ -18,6 +20,10 @@ struct RendererOptions {
   std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   std::string boldFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
   int maxTextureSize = 0;  // 0: the GPU's own limit; a lower value caps texture memory
+  Quality quality;         // anti-aliasing and render scale of the 3D view
+  // A debug view of the 3D view's pixel work: each shaded fragment adds 1 to red (exact, for
+  // counting from a read-back) and a visible step to green; the UI is not drawn.
+  bool overdrawView = false;
 };
 
 struct RenderStats {
@@ -46,6 +52,10 @@ class Renderer {
   // The frame last drawn, rows top to bottom, alpha 255.
   engine::Picture readPixels() const;
   bool savePng(const std::string& path, std::string* error) const;
+
+  // Takes effect from the next frame; values out of range are brought into it.
+  void setQuality(const Quality& quality);
+  const Quality& quality() const;
 
   const RenderStats& stats() const;
   bool textAvailable() const;

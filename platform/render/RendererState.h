@@ -19,6 +19,7 @@
 #include "engine/render/MeshLibrary.h"
 #include "platform/render/Font.h"
 #include "platform/render/GlObjects.h"
+#include "platform/render/Quality.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/TextureCache.h"
 
@@ -76,8 +77,37 @@ struct AtlasEntry {
 struct UiBatch {
   GLuint texture;
   bool coverage;
+  bool shaped;  // drawn by the signed-distance program
+  bool blended;
   int firstQuad;
   int quads;
+};
+
+// A run of draw items with one key, drawn in one instanced call.
+struct SceneBatch {
+  std::uint32_t begin, end;
+  float depth;  // the nearest item's; opaque batches go front to back
+};
+
+struct MeshProgram {
+  gl::Name program;
+  GLint uViewProjection = -1, uTexture = -1, uToLight = -1, uLightColor = -1, uAmbient = -1,
+        uCameraPosition = -1, uForward = -1, uFogColor = -1, uFog = -1;
+};
+
+struct UiProgram {
+  gl::Name program;
+  GLint uViewport = -1, uTexture = -1, uCoverage = -1;
+};
+
+// Where the 3D view is drawn when it is not drawn straight into the window: at the render
+// scale, multisampled or into a texture for the edge filter, then brought to the window.
+struct SceneTarget {
+  gl::Name fbo, colour, depth, texture;  // colour (a renderbuffer) or texture, not both
+  gl::Name resolveFbo, resolveColour;    // multisampled and scaled: resolved here first
+  glm::ivec2 size{0};
+  Quality quality;
+  bool windowHasAlpha = false;
 };
 
 }  // namespace platform::rendering
@@ -96,11 +126,19 @@ struct Renderer::State {
   RendererOptions options;
   int maxTextureSize = 2048;
 
-  gl::Name meshProgram;
-  GLint uViewProjection = -1, uTexture = -1, uToLight = -1, uLightColor = -1, uAmbient = -1,
-        uCameraPosition = -1, uFogColor = -1, uFog = -1;
-  gl::Name uiProgram;
-  GLint uViewport = -1, uUiTexture = -1, uCoverage = -1;
+  using MeshProgram = rendering::MeshProgram;
+  using UiProgram = rendering::UiProgram;
+  MeshProgram meshPlain, meshTextured, meshOverdraw;
+  UiProgram uiPlain, uiShape;
+  struct EdgeProgram {
+    gl::Name program;
+    GLint uScene = -1, uTexel = -1;
+  };
+  EdgeProgram edgeExact, edgeScaled;  // the 3D view at the window's size, or smaller
+  gl::Name screenVao;  // no attributes: the full-window triangle comes from gl_VertexID
+
+  Quality quality;
+  rendering::SceneTarget sceneTarget;
 
   gl::Name whiteTexture;
   gl::Name instanceBuffer;
@@ -114,6 +152,7 @@ struct Renderer::State {
   std::vector<AtlasEntry> atlases;
 
   std::vector<DrawItem> items;
+  std::vector<rendering::SceneBatch> batches;
   std::vector<Instance> instances;
   std::vector<UiVertex> uiVertices;
   std::vector<UiBatch> uiBatches;
@@ -127,10 +166,17 @@ struct Renderer::State {
 
   // Setup, one step per pass; init runs them all and fails when GL does.
   bool init(std::string* error);
+  bool overdrawMode() const { return options.overdrawView; }
   void waitForLastFrame();
   bool makePrograms(std::string* error);  // Shaders.cpp
-  void makeUiBuffers();                   // UiPass.cpp
-  void loadFonts();                       // TextAtlases.cpp
+  bool makeMeshProgram(MeshProgram& program, const char* fragmentBody, std::string* error);
+  void makeUiBuffers();  // UiPass.cpp
+  void loadFonts();      // TextAtlases.cpp
+
+  // The 3D view's own target and its way to the window (SceneTarget.cpp). Binds the target
+  // (or the window) and answers the size to draw the 3D view at.
+  glm::ivec2 bindSceneTarget(glm::ivec2 windowSize);
+  void finishSceneTarget(glm::ivec2 windowSize);
 
   // The scene pass (ScenePass.cpp).
   GpuMesh* meshFor(engine::render::MeshId id, const engine::render::MeshLibrary& library);
@@ -140,7 +186,7 @@ struct Renderer::State {
   // The UI pass (UiPass.cpp) and the text atlases it draws from (TextAtlases.cpp).
   void drawUi(const engine::render::FrameData& frame, glm::ivec2 size);
   void addQuad(glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uvMax, glm::vec4 color,
-               GLuint texture, bool coverage, glm::ivec2 size,
+               GLuint texture, bool coverage, bool opaque, glm::ivec2 size,
                const engine::render::UiShape& shape = {});
   void flushUi(glm::ivec2 size);
   const AtlasEntry* atlasFor(bool wantBold, int pixels);

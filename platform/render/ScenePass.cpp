@@ -1,5 +1,5 @@
-// The scene pass: meshes uploaded on first use, drawn as instanced batches (opaque sorted by
-// mesh and texture, see-through ones far to near), skipping what lies outside the view.
+// The scene pass: meshes uploaded on first use, drawn as instanced batches (opaque ones near to
+// far with the ground last, see-through ones far to near), skipping what lies outside the view.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -20,6 +20,9 @@ using namespace rendering;
 namespace {
 
 using Planes = std::array<glm::vec4, 6>;
+
+// Objects reaching further than this (metres from their centre) are scenery the level stands on.
+constexpr float kBackdropRadius = 50.0f;
 
 // The six clip planes of a view-projection (-w..w depth), normalised, facing inwards.
 Planes frustumPlanes(const glm::mat4& m) {
@@ -135,19 +138,44 @@ void Renderer::State::drawScene(const FrameData& frame, const MeshLibrary& libra
     GLuint tex = texture ? texture->id : 0;
     bool mirrored = det < 0.0f;
     bool seeThrough = draw.color.a < 1.0f || (texture && texture->translucent);
-    // Opaque first (bit 63 clear), grouped by texture, mesh and winding.
-    std::uint64_t key = (std::uint64_t(seeThrough) << 63) | (std::uint64_t(tex) << 32) |
-                        (std::uint64_t(&*mesh - meshes.data()) << 1) | std::uint64_t(mirrored);
-    float depth = glm::dot(glm::vec3(draw.world[3]) - camera.position, forward);
+    // Ground, water and other scenery that spans the view go after everything standing on it,
+    // so the pixels hidden behind targets and trees fail the depth test instead of being shaded.
+    bool backdrop = mesh->radius * scale > kBackdropRadius;
+    // Opaque first (bit 63 clear), backdrop after the rest (bit 62), grouped by texture, mesh
+    // and winding.
+    std::uint64_t key = (std::uint64_t(seeThrough) << 63) | (std::uint64_t(backdrop) << 62) |
+                        (std::uint64_t(tex) << 32) | (std::uint64_t(&*mesh - meshes.data()) << 1) |
+                        std::uint64_t(mirrored);
+    float depth = glm::dot(centre - camera.position, forward);
     items.push_back({key, depth, &draw, mesh, tex, mirrored});
   }
   if (items.empty()) return;
   auto firstSeeThrough = std::stable_partition(
       items.begin(), items.end(), [](const DrawItem& i) { return (i.key >> 63) == 0; });
-  std::sort(items.begin(), firstSeeThrough,
-            [](const DrawItem& a, const DrawItem& b) { return a.key < b.key; });
+  std::sort(items.begin(), firstSeeThrough, [](const DrawItem& a, const DrawItem& b) {
+    return a.key != b.key ? a.key < b.key : a.depth < b.depth;
+  });
   std::stable_sort(firstSeeThrough, items.end(),
                    [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
+
+  // One batch per run of a key. Opaque batches are drawn nearest first (each one's instances
+  // near to far too), so what stands in front is shaded once and hides the rest; see-through
+  // ones keep their far-to-near order.
+  batches.clear();
+  const auto opaqueCount = std::uint32_t(firstSeeThrough - items.begin());
+  for (std::uint32_t begin = 0; begin < items.size();) {
+    std::uint32_t end = begin + 1;
+    while (end < items.size() && items[end].key == items[begin].key) ++end;
+    batches.push_back({begin, end, items[begin].depth});
+    begin = end;
+  }
+  auto firstSeeThroughBatch = std::find_if(
+      batches.begin(), batches.end(), [&](const SceneBatch& b) { return b.begin >= opaqueCount; });
+  std::stable_sort(
+      batches.begin(), firstSeeThroughBatch, [&](const SceneBatch& a, const SceneBatch& b) {
+        bool backA = (items[a.begin].key >> 62) & 1, backB = (items[b.begin].key >> 62) & 1;
+        return backA != backB ? backB : a.depth < b.depth;
+      });
 
   instances.resize(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -164,37 +192,53 @@ void Renderer::State::drawScene(const FrameData& frame, const MeshLibrary& libra
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instances.size() * sizeof(Instance)), instances.data(),
                GL_STREAM_DRAW);
 
-  glUseProgram(meshProgram.get());
-  glUniformMatrix4fv(uViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
   glm::vec3 toLight = -frame.light.direction;
   float len = glm::length(toLight);
   toLight = std::isfinite(len) && len > 1e-6f ? toLight / len : glm::vec3(0, 1, 0);
-  glUniform3fv(uToLight, 1, glm::value_ptr(toLight));
-  glUniform3fv(uLightColor, 1, glm::value_ptr(frame.light.color));
-  glUniform3fv(uAmbient, 1, glm::value_ptr(frame.light.ambient));
-  glUniform3fv(uCameraPosition, 1, glm::value_ptr(camera.position));
-  glUniform3fv(uFogColor, 1, glm::value_ptr(frame.fog.color));
-  glUniform3f(uFog, frame.fog.start, frame.fog.end, frame.fog.enabled ? 1.0f : 0.0f);
-  glUniform1i(uTexture, 0);
+  const float fogRange = std::max(frame.fog.end - frame.fog.start, 1e-4f);
+  const bool counting = overdrawMode();
+  // Both programs get the frame's values once; each batch then only picks one.
+  for (MeshProgram* p : {&meshPlain, &meshTextured, &meshOverdraw}) {
+    glUseProgram(p->program.get());
+    glUniformMatrix4fv(p->uViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glUniform3fv(p->uToLight, 1, glm::value_ptr(toLight));
+    glUniform3fv(p->uLightColor, 1, glm::value_ptr(frame.light.color));
+    glUniform3fv(p->uAmbient, 1, glm::value_ptr(frame.light.ambient));
+    glUniform3fv(p->uCameraPosition, 1, glm::value_ptr(camera.position));
+    glUniform3fv(p->uForward, 1, glm::value_ptr(forward));
+    glUniform3fv(p->uFogColor, 1, glm::value_ptr(frame.fog.color));
+    glUniform3f(p->uFog, frame.fog.end, 1.0f / fogRange, frame.fog.enabled ? 1.0f : 0.0f);
+    glUniform1i(p->uTexture, 0);
+  }
   glActiveTexture(GL_TEXTURE0);
+  const MeshProgram* current = nullptr;
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
+  if (counting) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+  }
   bool blending = false;
 
-  std::size_t begin = 0;
-  while (begin < items.size()) {
-    std::size_t end = begin + 1;
-    while (end < items.size() && items[end].key == items[begin].key) ++end;
-    const DrawItem& first = items[begin];
+  for (const SceneBatch& batch : batches) {
+    const DrawItem& first = items[batch.begin];
     bool seeThrough = (first.key >> 63) != 0;
     if (seeThrough && !blending) {
-      glEnable(GL_BLEND);
-      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      if (!counting) {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      }
       glDepthMask(GL_FALSE);
       blending = true;
+    }
+    const MeshProgram* program =
+        counting ? &meshOverdraw : (first.texture ? &meshTextured : &meshPlain);
+    if (program != current) {
+      glUseProgram(program->program.get());
+      current = program;
     }
     GpuMesh& mesh = *first.mesh;
     if (mesh.closed)
@@ -208,7 +252,7 @@ void Renderer::State::drawScene(const FrameData& frame, const MeshLibrary& libra
     glBindTexture(GL_TEXTURE_2D, first.texture ? first.texture : whiteTexture.get());
     glBindVertexArray(mesh.vao.get());
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer.get());
-    std::size_t base = begin * sizeof(Instance);
+    std::size_t base = std::size_t(batch.begin) * sizeof(Instance);
     for (GLuint c = 0; c < 4; ++c) {
       glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
                             reinterpret_cast<const void*>(base + c * 4 * sizeof(float)));
@@ -221,10 +265,9 @@ void Renderer::State::drawScene(const FrameData& frame, const MeshLibrary& libra
     glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
                           reinterpret_cast<const void*>(base + offsetof(Instance, color)));
     glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
-                            GLsizei(end - begin));
+                            GLsizei(batch.end - batch.begin));
     ++stats.drawCalls;
-    stats.meshInstances += int(end - begin);
-    begin = end;
+    stats.meshInstances += int(batch.end - batch.begin);
   }
   glBindVertexArray(0);
   glDepthMask(GL_TRUE);

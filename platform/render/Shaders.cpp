@@ -1,5 +1,6 @@
-// The two GL programs: lit, fogged, instanced meshes; and UI quads, which are either images
-// or glyphs whose atlas holds coverage in its red channel.
+// The GL programs, each compiled once when the renderer is made: lit, fogged, instanced meshes
+// (plain and textured), UI quads (plain images and glyphs, and skinned shapes), the edge filter
+// that also scales the 3D view up to the window, and the overdraw counter.
 #include <string>
 
 #include "platform/render/RendererState.h"
@@ -8,6 +9,9 @@ namespace platform {
 
 namespace {
 
+// Lighting is per vertex: meshes are flat-coloured and faceted, so the fragment only picks the
+// lit side and adds fog. Fog follows depth along the view, which interpolates exactly across
+// the big ground triangles where a per-vertex distance would not.
 const char* kMeshVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -21,42 +25,65 @@ layout(location = 8) in vec3 aNormal1;
 layout(location = 9) in vec3 aNormal2;
 layout(location = 10) in vec4 aColor;
 uniform mat4 uViewProjection;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec2 vUv;
-out vec4 vColor;
-void main() {
-  vec4 world = mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0);
-  vWorld = world.xyz;
-  vNormal = mat3(aNormal0, aNormal1, aNormal2) * aNormal;
-  vUv = aUv;
-  vColor = aColor;
-  gl_Position = uViewProjection * world;
-}
-)";
-
-const char* kMeshFragment = R"(#version 300 es
-precision highp float;
-in vec3 vWorld;
-in vec3 vNormal;
-in vec2 vUv;
-in vec4 vColor;
-uniform sampler2D uTexture;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec3 uCameraPosition;
-uniform vec3 uFogColor;
-uniform vec3 uFog;  // start, end, on (0 or 1)
-out vec4 fragColor;
+uniform vec3 uForward;
+out vec3 vFront;
+out vec3 vBack;
+out float vDepth;
+out float vAlpha;
+out vec2 vUv;
 void main() {
-  vec3 n = normalize(vNormal);
-  if (!gl_FrontFacing) n = -n;
-  vec4 base = vColor * texture(uTexture, vUv);
-  vec3 lit = base.rgb * (uAmbient + uLightColor * max(dot(n, uToLight), 0.0));
-  float d = distance(vWorld, uCameraPosition);
-  float clear = clamp((uFog.y - d) / max(uFog.y - uFog.x, 1e-4), 0.0, 1.0);
-  fragColor = vec4(mix(lit, uFogColor, (1.0 - clear) * uFog.z), base.a);
+  vec4 world = mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0);
+  vec3 n = mat3(aNormal0, aNormal1, aNormal2) * aNormal;
+  n *= inversesqrt(max(dot(n, n), 1e-12));
+  float facing = dot(n, uToLight);
+  vFront = aColor.rgb * (uAmbient + uLightColor * max(facing, 0.0));
+  vBack = aColor.rgb * (uAmbient + uLightColor * max(-facing, 0.0));
+  vDepth = dot(world.xyz - uCameraPosition, uForward);
+  vAlpha = aColor.a;
+  vUv = aUv;
+  gl_Position = uViewProjection * world;
+}
+)";
+
+const char* kMeshFragmentHead = R"(#version 300 es
+precision highp float;
+in vec3 vFront;
+in vec3 vBack;
+in float vDepth;
+in float vAlpha;
+in vec2 vUv;
+uniform sampler2D uTexture;
+uniform vec3 uFogColor;
+uniform vec3 uFog;  // end, 1 / (end - start), on (0 or 1)
+out vec4 fragColor;
+)";
+
+const char* kMeshFragmentPlain = R"(
+void main() {
+  vec3 lit = gl_FrontFacing ? vFront : vBack;
+  float fog = clamp((vDepth - uFog.x) * uFog.y + 1.0, 0.0, 1.0) * uFog.z;
+  fragColor = vec4(mix(lit, uFogColor, fog), vAlpha);
+}
+)";
+
+const char* kMeshFragmentTextured = R"(
+void main() {
+  vec4 t = texture(uTexture, vUv);
+  vec3 lit = (gl_FrontFacing ? vFront : vBack) * t.rgb;
+  float fog = clamp((vDepth - uFog.x) * uFog.y + 1.0, 0.0, 1.0) * uFog.z;
+  fragColor = vec4(mix(lit, uFogColor, fog), vAlpha * t.a);
+}
+)";
+
+// Each fragment that passes the depth test adds one to red (an exact count to read back) and
+// a visible step to green (the debug view).
+const char* kMeshFragmentOverdraw = R"(
+void main() {
+  fragColor = vec4(1.0 / 255.0, 24.0 / 255.0, 0.0, 1.0);
 }
 )";
 
@@ -86,9 +113,38 @@ void main() {
 }
 )";
 
+// Images and glyphs, the bulk of the UI: no shape to evaluate. A software rasteriser runs both
+// sides of a branch, so this is its own program rather than an early return in the other.
+const char* kUiPlainVertex = R"(#version 300 es
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uViewport;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = vec4(aPosition / uViewport * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kUiPlainFragment = R"(#version 300 es
+precision highp float;
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+uniform int uCoverage;  // 1: a glyph atlas, whose red channel is the coverage
+out vec4 fragColor;
+void main() {
+  vec4 t = texture(uTexture, vUv);
+  fragColor = vColor * (uCoverage == 1 ? vec4(1.0, 1.0, 1.0, t.r) : t);
+}
+)";
+
 // Shapes are signed distances in pixels (negative inside), so their edges are anti-aliased
-// over one pixel at any size. Kinds: 0 plain, 1 rounded box, 2 five-pointed star, 3 ribbon.
-const char* kUiFragment = R"(#version 300 es
+// over one pixel at any size. Kinds: 1 rounded box, 2 five-pointed star, 3 ribbon.
+const char* kUiShapeFragment = R"(#version 300 es
 precision highp float;
 in vec2 vUv;
 in vec4 vColor;
@@ -97,7 +153,6 @@ in vec4 vLocalHalf;  // xy: from the centre, zw: extent size
 in vec4 vShape;      // radius, border, shadow, gradient
 flat in int vKind;
 uniform sampler2D uTexture;
-uniform int uCoverage;  // 1: a glyph atlas, whose red channel is the coverage
 out vec4 fragColor;
 
 float roundedBox(vec2 p, vec2 extent, float r) {
@@ -131,12 +186,7 @@ float shape(vec2 p, vec2 extent) {
 }
 
 void main() {
-  vec4 t = texture(uTexture, vUv);
-  vec4 base = vColor * (uCoverage == 1 ? vec4(1.0, 1.0, 1.0, t.r) : t);
-  if (vKind == 0) {
-    fragColor = base;
-    return;
-  }
+  vec4 base = vColor * texture(uTexture, vUv);
   vec2 p = vLocalHalf.xy, extent = vLocalHalf.zw;
   float d = shape(p, extent);
   float inside = clamp(0.5 - d, 0.0, 1.0);
@@ -157,33 +207,108 @@ void main() {
 }
 )";
 
+// One triangle over the whole window, its texture coordinates spanning the drawn 3D view.
+const char* kScreenVertex = R"(#version 300 es
+out vec2 vUv;
+void main() {
+  vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vUv = corner;
+  gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// Edges found by colour contrast with the four neighbours (any channel: red against blue is an
+// edge though their brightness is alike); across an edge the pixel is blended toward its most
+// different neighbour, by how far it stands out from their average. Five reads
+// and no search along the edge: a software rasteriser pays for every texture read of every pixel.
+// The 3D view at the window's size reads exact texels; a smaller one is read bilinearly, so the
+// same pass scales it up.
+const char* kEdgeFragmentHead = R"(#version 300 es
+precision highp float;
+in vec2 vUv;
+uniform sampler2D uScene;
+uniform vec2 uTexel;  // one pixel of the 3D view, in texture coordinates
+out vec4 fragColor;
+)";
+
+const char* kEdgeFragmentExact = R"(
+vec3 at(int dx, int dy) {
+  ivec2 last = textureSize(uScene, 0) - 1;  // reads past the border answer nothing
+  return texelFetch(uScene, clamp(ivec2(gl_FragCoord.xy) + ivec2(dx, dy), ivec2(0), last), 0).rgb;
+}
+)";
+
+const char* kEdgeFragmentScaled = R"(
+vec3 at(int dx, int dy) {
+  return texture(uScene, vUv + vec2(float(dx), float(dy)) * uTexel).rgb;
+}
+)";
+
+const char* kEdgeFragmentBody = R"(
+float apart(vec3 a, vec3 b) {
+  return dot(abs(a - b), vec3(1.0));
+}
+void main() {
+  vec3 m = at(0, 0), n = at(0, 1), s = at(0, -1), e = at(1, 0), w = at(-1, 0);
+  vec3 range = max(m, max(max(n, s), max(e, w))) - min(m, min(min(n, s), min(e, w)));
+  float contrast = max(range.r, max(range.g, range.b));
+  float standOut = clamp(apart((n + s + e + w) * 0.25, m) / max(dot(range, vec3(1.0)), 1e-4),
+                         0.0, 1.0);
+  float amount = contrast < 0.08 ? 0.0 : standOut * standOut * 0.6;
+  bool across = apart(n + s, 2.0 * m) >= apart(e + w, 2.0 * m);
+  vec3 other = across ? (apart(n, m) >= apart(s, m) ? n : s) : (apart(e, m) >= apart(w, m) ? e : w);
+  fragColor = vec4(mix(m, other, amount), 1.0);
+}
+)";
+
+bool build(gl::Name& program, const char* vertex, const std::string& fragment, std::string* error) {
+  std::string why;
+  program = gl::makeProgram(vertex, fragment.c_str(), &why);
+  if (!program && error) *error = "renderer: " + why;
+  return bool(program);
+}
+
 }  // namespace
 
+bool Renderer::State::makeMeshProgram(MeshProgram& p, const char* body, std::string* error) {
+  if (!build(p.program, kMeshVertex, std::string(kMeshFragmentHead) + body, error)) return false;
+  GLuint id = p.program.get();
+  p.uViewProjection = glGetUniformLocation(id, "uViewProjection");
+  p.uTexture = glGetUniformLocation(id, "uTexture");
+  p.uToLight = glGetUniformLocation(id, "uToLight");
+  p.uLightColor = glGetUniformLocation(id, "uLightColor");
+  p.uAmbient = glGetUniformLocation(id, "uAmbient");
+  p.uCameraPosition = glGetUniformLocation(id, "uCameraPosition");
+  p.uForward = glGetUniformLocation(id, "uForward");
+  p.uFogColor = glGetUniformLocation(id, "uFogColor");
+  p.uFog = glGetUniformLocation(id, "uFog");
+  return true;
+}
+
 bool Renderer::State::makePrograms(std::string* error) {
-  std::string why;
-  meshProgram = gl::makeProgram(kMeshVertex, kMeshFragment, &why);
-  if (!meshProgram) {
-    if (error) *error = "renderer: " + why;
+  if (!makeMeshProgram(meshPlain, kMeshFragmentPlain, error) ||
+      !makeMeshProgram(meshTextured, kMeshFragmentTextured, error) ||
+      !makeMeshProgram(meshOverdraw, kMeshFragmentOverdraw, error)) {
     return false;
   }
-  uiProgram = gl::makeProgram(kUiVertex, kUiFragment, &why);
-  if (!uiProgram) {
-    if (error) *error = "renderer: " + why;
+  if (!build(uiPlain.program, kUiPlainVertex, kUiPlainFragment, error) ||
+      !build(uiShape.program, kUiVertex, kUiShapeFragment, error) ||
+      !build(edgeExact.program, kScreenVertex,
+             std::string(kEdgeFragmentHead) + kEdgeFragmentExact + kEdgeFragmentBody, error) ||
+      !build(edgeScaled.program, kScreenVertex,
+             std::string(kEdgeFragmentHead) + kEdgeFragmentScaled + kEdgeFragmentBody, error)) {
     return false;
   }
-  GLuint mp = meshProgram.get();
-  uViewProjection = glGetUniformLocation(mp, "uViewProjection");
-  uTexture = glGetUniformLocation(mp, "uTexture");
-  uToLight = glGetUniformLocation(mp, "uToLight");
-  uLightColor = glGetUniformLocation(mp, "uLightColor");
-  uAmbient = glGetUniformLocation(mp, "uAmbient");
-  uCameraPosition = glGetUniformLocation(mp, "uCameraPosition");
-  uFogColor = glGetUniformLocation(mp, "uFogColor");
-  uFog = glGetUniformLocation(mp, "uFog");
-  GLuint up = uiProgram.get();
-  uViewport = glGetUniformLocation(up, "uViewport");
-  uUiTexture = glGetUniformLocation(up, "uTexture");
-  uCoverage = glGetUniformLocation(up, "uCoverage");
+  for (UiProgram* p : {&uiPlain, &uiShape}) {
+    GLuint id = p->program.get();
+    p->uViewport = glGetUniformLocation(id, "uViewport");
+    p->uTexture = glGetUniformLocation(id, "uTexture");
+    p->uCoverage = glGetUniformLocation(id, "uCoverage");
+  }
+  for (EdgeProgram* p : {&edgeExact, &edgeScaled}) {
+    p->uScene = glGetUniformLocation(p->program.get(), "uScene");
+    p->uTexel = glGetUniformLocation(p->program.get(), "uTexel");
+  }
   return true;
 }
 

@@ -1,5 +1,5 @@
 // Fonts and their glyph atlases: the regular and bold faces, and one atlas texture per face
-// and pixel size in use, the least recently used dropped when there are too many.
+// and baked size in use, the least recently used dropped when there are too many.
 #include <algorithm>
 
 #include "engine/log/Log.h"
@@ -14,6 +14,20 @@ namespace {
 constexpr int kMaxAtlases = 12;
 constexpr int kMinBakedText = 6;
 constexpr int kMaxBakedText = 128;
+
+// Text that grows in a pop animation passes through every size on the way; baking each one
+// costs milliseconds. Small text gets its exact size (where softening shows most); larger text
+// the next of these steps, about 8% apart, drawn from it scaled down a little.
+constexpr int kBakedSteps[] = {26, 28, 30, 32, 35, 38, 41, 44,  48,  52,  56,
+                               60, 65, 70, 76, 82, 88, 96, 104, 112, 120, 128};
+
+int bakedSizeFor(int pixels) {
+  if (pixels <= 24) return std::max(pixels, kMinBakedText);
+  for (int step : kBakedSteps) {
+    if (step >= pixels) return step;
+  }
+  return kMaxBakedText;
+}
 
 }  // namespace
 
@@ -33,7 +47,7 @@ const AtlasEntry* Renderer::State::atlasFor(bool wantBold, int pixels) {
   const text::Font* font = wantBold && bold ? bold.get() : regular ? regular.get() : bold.get();
   if (!font) return nullptr;
   bool isBold = font == bold.get();
-  int size = std::clamp(pixels, kMinBakedText, kMaxBakedText);
+  int size = bakedSizeFor(pixels);
   for (auto& a : atlases) {
     if (a.bold == isBold && a.size == size) {
       a.lastUsed = frame;

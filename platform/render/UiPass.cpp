@@ -63,13 +63,17 @@ void Renderer::State::makeUiBuffers() {
 }
 
 void Renderer::State::addQuad(glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uvMax,
-                              glm::vec4 color, GLuint texture, bool coverage, glm::ivec2 size,
-                              const UiShape& shape) {
+                              glm::vec4 color, GLuint texture, bool coverage, bool opaque,
+                              glm::ivec2 size, const UiShape& shape) {
   if (int(uiVertices.size() / 4) >= kMaxUiQuads) flushUi(size);
   int quad = int(uiVertices.size() / 4);
+  const bool shaped = shape.kind != UiShapeKind::Plain;
+  // An opaque plain rectangle replaces what is under it: no need to read the pixels back.
+  const bool blended = shaped || coverage || !opaque || !(color.a >= 1.0f);
   if (uiBatches.empty() || uiBatches.back().texture != texture ||
-      uiBatches.back().coverage != coverage) {
-    uiBatches.push_back({texture, coverage, quad, 0});
+      uiBatches.back().coverage != coverage || uiBatches.back().shaped != shaped ||
+      uiBatches.back().blended != blended) {
+    uiBatches.push_back({texture, coverage, shaped, blended, quad, 0});
   }
   ++uiBatches.back().quads;
   UiVertex v{};
@@ -105,9 +109,21 @@ void Renderer::State::flushUi(glm::ivec2 size) {
   glBindBuffer(GL_ARRAY_BUFFER, uiVbo.get());
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(uiVertices.size() * sizeof(UiVertex)), uiVertices.data(),
                GL_STREAM_DRAW);
+  const UiProgram* current = nullptr;
+  bool blending = true;
+  glEnable(GL_BLEND);
   for (const UiBatch& b : uiBatches) {
+    const UiProgram* program = b.shaped ? &uiShape : &uiPlain;
+    if (program != current) {
+      glUseProgram(program->program.get());
+      current = program;
+    }
+    if (b.blended != blending) {
+      b.blended ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+      blending = b.blended;
+    }
     glBindTexture(GL_TEXTURE_2D, b.texture);
-    glUniform1i(uCoverage, b.coverage ? 1 : 0);
+    if (!b.shaped) glUniform1i(uiPlain.uCoverage, b.coverage ? 1 : 0);
     glDrawElements(GL_TRIANGLES, b.quads * 6, GL_UNSIGNED_SHORT,
                    reinterpret_cast<const void*>(std::size_t(b.firstQuad) * 6 * 2));
     ++stats.drawCalls;
@@ -121,9 +137,11 @@ void Renderer::State::beginUi(glm::ivec2 size) {
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(uiProgram.get());
-  glUniform2f(uViewport, float(size.x), float(size.y));
-  glUniform1i(uUiTexture, 0);
+  for (UiProgram* p : {&uiPlain, &uiShape}) {
+    glUseProgram(p->program.get());
+    glUniform2f(p->uViewport, float(size.x), float(size.y));
+    glUniform1i(p->uTexture, 0);
+  }
   glActiveTexture(GL_TEXTURE0);
 }
 
@@ -154,7 +172,7 @@ void Renderer::State::drawUi(const FrameData& frame, glm::ivec2 size) {
       shape.shadow = finite(shape.shadow) * canvas.scale;
       shape.gradient = std::clamp(finite(shape.gradient), 0.0f, 1.0f);
       addQuad(min, max, {0, 0}, {fill, 1}, image->color, texture ? texture->id : whiteTexture.get(),
-              false, size, shape);
+              false, !texture || !texture->translucent, size, shape);
     } else if (const auto* label = std::get_if<UiText>(&item)) {
       if (label->text.empty() || !valid(label->rect) || !(label->color.a > 0.0f)) continue;
       float pixels = label->fontSize * canvas.scale;
@@ -169,7 +187,8 @@ void Renderer::State::drawUi(const FrameData& frame, glm::ivec2 size) {
           text::layoutText(font, *atlas->atlas, label->text, pixels, pixelRect, label->align,
                            label->valign, label->wrap);
       for (const auto& q : layout.quads) {
-        addQuad(q.min, q.max, q.uvMin, q.uvMax, label->color, atlas->texture.get(), true, size);
+        addQuad(q.min, q.max, q.uvMin, q.uvMax, label->color, atlas->texture.get(), true, false,
+                size);
       }
     } else if (const auto* view = std::get_if<UiView>(&item)) {
       if (!valid(view->rect)) continue;

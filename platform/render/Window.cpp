@@ -1,6 +1,8 @@
 // SDL2 window + GLES 3.0 context creation, with a fallback from multisampling to none.
 #include "platform/render/Window.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__linux__) && !defined(__ANDROID__)
@@ -10,6 +12,10 @@
 
 #include <GLES3/gl3.h>
 #include <SDL2/SDL.h>
+
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
 
 #include "engine/log/Log.h"
 
@@ -54,6 +60,29 @@ void keepGlDriverLoaded() {
       },
       nullptr);
 #endif
+}
+
+// A browser names only itself as the renderer; the device under it, when the page may know it
+// (a software one costs pixels very differently), comes from the debug renderer extension.
+std::string rendererName() {
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  std::string name = renderer ? renderer : "?";
+#if defined(__EMSCRIPTEN__)
+  // wasm32: a pointer fits the int an EM_ASM block answers.
+  // clang-format off
+  auto* device = reinterpret_cast<char*>(static_cast<std::intptr_t>(EM_ASM_INT({
+    var gl = typeof GLctx != "undefined" ? GLctx : null;
+    var info = gl && gl.getExtension("WEBGL_debug_renderer_info");
+    var text = info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : "";
+    return text ? allocateUTF8(String(text)) : 0;
+  })));
+  // clang-format on
+  if (device) {
+    name += " (" + std::string(device) + ")";
+    std::free(device);
+  }
+#endif
+  return name;
 }
 
 }  // namespace
@@ -111,13 +140,12 @@ std::unique_ptr<Window> Window::create(const WindowOptions& options, std::string
   GLint major = 0;
   glGetIntegerv(GL_MAJOR_VERSION, &major);
   const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   if (!version || major < 3) {
     return fail(std::string("the GL context is not OpenGL ES 3 (got ") +
                 (version ? version : "nothing") + ")");
   }
   keepGlDriverLoaded();
-  w->glDescription_ = std::string(version) + " on " + (renderer ? renderer : "?");
+  w->glDescription_ = std::string(version) + " on " + rendererName();
 
   if (SDL_GL_SetSwapInterval(options.vsync ? 1 : 0) != 0 && options.vsync) {
     engine::log::info("vsync is not available here; frames are paced by the game loop only");

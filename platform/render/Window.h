@@ -19,7 +19,11 @@ struct WindowOptions {
   bool highDpi = true;
   bool vsync = true;
   bool hidden = false;
-  int msaaSamples = 4;      // smooth edges where the GPU allows; 0 when it does not
+  // Multisampling of the window itself. The game leaves it off and smooths the 3D view in its
+  // own target (see Quality), which it can size and choose once the renderer is known.
+  int msaaSamples = 0;
+  // The quality level this platform measured best ("fastest".."high"); empty: by renderer.
+  std::string autoQuality;
   std::string videoDriver;  // "offscreen" for tests and screenshots; empty: SDL's own choice
 };
 

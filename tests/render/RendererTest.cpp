@@ -497,6 +497,92 @@ TEST_F(RenderTest, ResizedWindowDrawsAtItsNewSize) {
   EXPECT_TRUE(near(at(image, m.toPixels({960, 540})), kSkyBytes));
 }
 
+// Every way the 3D view reaches the window: the scene lands where it should at the window's
+// size, while a one-pixel UI line stays one pixel wide, however small the 3D view is drawn.
+TEST_F(RenderTest, EveryQualityDrawsTheSceneAtTheWindowsSizeAndTheUiSharp) {
+  using platform::AntiAliasing;
+  const platform::Quality qualities[] = {
+      {AntiAliasing::Off, 0, 1.0f},        {AntiAliasing::Off, 0, 0.5f},
+      {AntiAliasing::EdgeFilter, 0, 1.0f}, {AntiAliasing::EdgeFilter, 0, 0.6f},
+      {AntiAliasing::Msaa, 4, 1.0f},       {AntiAliasing::Msaa, 2, 0.5f},
+  };
+  for (const platform::Quality& q : qualities) {
+    SCOPED_TRACE(platform::describeAntiAliasing(q) + " at " + std::to_string(q.renderScale));
+    renderer_->setQuality(q);
+    EXPECT_EQ(renderer_->quality(), q);
+    FrameData f = scene();
+    f.meshes.push_back(box({0, 0, 10}));
+    UiImage line;  // one window pixel wide: the canvas is twice the window here
+    line.rect = {400, 0, 2, 720};
+    line.color = {1, 1, 1, 1};
+    f.ui.push_back(line);
+    engine::Picture image = draw(f);
+    ASSERT_EQ(image.width, kWidth);
+    ASSERT_EQ(image.height, kHeight);
+    EXPECT_TRUE(near(at(image, pixelOf(f, {0, 0, 10})), {255, 0, 0})) << str(at(image, {320, 180}));
+    EXPECT_TRUE(near(at(image, {20, 300}), kSkyBytes)) << str(at(image, {20, 300}));
+    glm::vec2 x = canvasPixel({401, 360});
+    EXPECT_TRUE(near(at(image, x), {255, 255, 255})) << str(at(image, x));
+    EXPECT_TRUE(near(at(image, x + glm::vec2(1, 0)), kSkyBytes));
+    EXPECT_TRUE(near(at(image, x - glm::vec2(1, 0)), kSkyBytes));
+  }
+}
+
+// The slanted edge of a turned box: drawn plain it has only box and sky pixels; the edge filter
+// and multisampling put blends of the two along it.
+TEST_F(RenderTest, AntiAliasingBlendsTheStairsOfASlantedEdge) {
+  using platform::AntiAliasing;
+  FrameData f = scene();
+  f.meshes.push_back({meshes_.add(MeshDesc::box(glm::vec3(4))),
+                      glm::rotate(placed({0, 0, 12}), 0.4f, glm::vec3(0, 0, 1)),
+                      {1, 0, 0, 1},
+                      nullptr});
+  auto blended = [&](const platform::Quality& q) {
+    renderer_->setQuality(q);
+    engine::Picture image = draw(f);
+    int count = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        glm::ivec3 c = at(image, {float(x), float(y)});
+        if (!near(c, {255, 0, 0}, 8) && !near(c, kSkyBytes, 8)) ++count;
+      }
+    }
+    return count;
+  };
+  const int plain = blended({AntiAliasing::Off, 0, 1.0f});
+  const int filtered = blended({AntiAliasing::EdgeFilter, 0, 1.0f});
+  const int multisampled = blended({AntiAliasing::Msaa, 4, 1.0f});
+  EXPECT_EQ(plain, 0);
+  EXPECT_GT(filtered, 200);  // the box's outline is some 900 pixels long
+  EXPECT_GT(multisampled, 200);
+}
+
+// The overdraw view counts shaded fragments: opaque objects go nearest first and the ground
+// last, whatever order the frame lists them in, so each covered pixel is shaded once.
+TEST_F(RenderTest, NearestOpaqueObjectsAndTheGroundLastShadeEachPixelOnce) {
+  RendererOptions options;
+  options.overdrawView = true;
+  std::string error;
+  renderer_.reset();
+  renderer_ = Renderer::create(*window_, options, &error);
+  ASSERT_TRUE(renderer_) << error;
+  FrameData f = scene();
+  MeshDraw far = box({0.5f, 0, 30}, {0, 1, 0, 1}, 6);
+  MeshDraw near1 = box({0, 0, 10}, {1, 0, 0, 1}, 2);
+  MeshDraw ground{meshes_.add(MeshDesc::box({400, 0.2f, 400})),
+                  placed({0, -1.1f, 100}),
+                  {0, 0.6f, 0, 1},
+                  nullptr};
+  f.meshes = {ground, far, near1};
+  f.meshes.push_back(box({0.3f, 0.2f, 20}, {0, 0, 1, 1}, 2));  // between, same mesh as the near
+  engine::Picture image = draw(f);
+  EXPECT_EQ(at(image, pixelOf(f, {0, 0, 9})).r, 1) << "the near box hides the rest";
+  EXPECT_EQ(at(image, pixelOf(f, {-2, -0.5f, 27})).r, 1) << "the far box, over the ground";
+  EXPECT_EQ(at(image, {20, 300}).r, 0) << "the sky is the clear: not shaded";
+  EXPECT_EQ(at(image, pixelOf(f, {-3, -1, 12})).r, 1) << "the ground";
+  EXPECT_GT(at(image, pixelOf(f, {0, 0, 9})).g, 0) << "a view a person can read";
+}
+
 TEST(RenderMultisample, ReadsBackAResolvedFrame) {
   engine::log::setConsole(engine::log::Console::Off);
   const char* driver = std::getenv("FLETCH_TEST_VIDEO_DRIVER");

@@ -1,0 +1,134 @@
+# Frame times of the forest levels as a player's machine runs them: the release game in a real
+# window under Xvfb (or offscreen), Mesa's software renderer on two pinned cores, each level
+# played by its pointer script, at the quality levels asked for. Prints a Markdown table of the
+# `--stats` medians, 99th percentiles, start-up times and peak memory, with the load average.
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+
+
+def parse_args():
+    p = argparse.ArgumentParser(description=__doc__)
+    p.add_argument("--fletch", default=os.path.join(ROOT, "build/release/bin/fletch"))
+    p.add_argument("--levels", default="1-13", help="e.g. 1-13 or 1,7,13")
+    p.add_argument("--quality", nargs="+", default=["auto", "fastest"],
+                   help="graphics.quality values, or graphics keys as 'msaaSamples=2 renderScale=0.75'")
+    p.add_argument("--frames", type=int, default=600)
+    p.add_argument("--cores", type=int, default=2, help="pinned cores, and LP_NUM_THREADS")
+    p.add_argument("--window", choices=["xvfb", "offscreen"], default="xvfb")
+    return p.parse_args()
+
+
+def level_list(text):
+    out = []
+    for part in text.split(","):
+        if "-" in part:
+            a, b = part.split("-")
+            out += range(int(a), int(b) + 1)
+        elif part:
+            out.append(int(part))
+    return out
+
+
+def pinned_cores(count):
+    # The last cores the process may use: on a shared machine other jobs tend to start low.
+    cores = sorted(os.sched_getaffinity(0))
+    return cores[-count:]
+
+
+class Xvfb:
+    def __init__(self):
+        read, write = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x720x24", "-nolisten", "tcp"],
+            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            self.display = ":" + f.readline().strip()
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait()
+
+
+def run(args, env, level, quality, data_dir):
+    cmd = ["taskset", "-c", ",".join(map(str, pinned_cores(args.cores))), args.fletch,
+           "--level", str(level), "--frames", str(args.frames), "--stats", "--data-dir", data_dir]
+    script = os.path.join(ROOT, "tests/levels/scripts/level%d.json" % level)
+    if os.path.exists(script):
+        cmd += ["--script", script]
+    if quality != "auto":
+        if "=" in quality:
+            pairs = [kv.split("=", 1) for kv in quality.split()]
+            graphics = {k: json.loads(v) for k, v in pairs}
+        else:
+            graphics = {"quality": quality}
+        settings = os.path.join(data_dir, "quality.json")
+        with open(settings, "w") as f:
+            json.dump({"graphics": graphics}, f)
+        cmd += ["--settings", settings]
+    done = subprocess.run(cmd, env=env, capture_output=True, text=True, timeout=600)
+    out = done.stdout + done.stderr
+    row = {"level": level, "quality": quality}
+    m = re.search(r"^\s+level\d\s+(\d+)\s+([\d.]+)\s+([\d.]+)", out, re.M)
+    if m:
+        row["median"], row["p99"] = float(m.group(2)), float(m.group(3))
+    m = re.search(r"start to first frame: (\d+) ms", out)
+    row["first"] = int(m.group(1)) if m else None
+    m = re.search(r"peak memory: ([\d.]+) MB", out)
+    row["memory"] = float(m.group(1)) if m else None
+    m = re.search(r"anti-aliasing (.*), render scale ([\d.]+)", out)
+    row["setting"] = "%s, scale %s" % (m.group(1), m.group(2)) if m else "?"
+    return row
+
+
+def main():
+    args = parse_args()
+    data_dir = tempfile.mkdtemp(prefix="fletch-frames-")
+    env = dict(os.environ, LP_NUM_THREADS=str(args.cores), SDL_AUDIODRIVER="dummy")
+    xvfb = None
+    if args.window == "xvfb":
+        xvfb = Xvfb()
+        env["DISPLAY"] = xvfb.display
+        env.pop("SDL_VIDEODRIVER", None)
+    else:
+        env["SDL_VIDEODRIVER"] = "offscreen"
+    rows = []
+    try:
+        load_before = os.getloadavg()[0]
+        for quality in args.quality:
+            for level in level_list(args.levels):
+                rows.append(run(args, env, level, quality, data_dir))
+                print("level %2d %-8s %s" % (level, quality, rows[-1]), file=sys.stderr)
+        load_after = os.getloadavg()[0]
+    finally:
+        if xvfb:
+            xvfb.close()
+        shutil.rmtree(data_dir, ignore_errors=True)
+
+    print("%s, %d pinned cores (LP_NUM_THREADS=%d), %d frames per level, load average %.1f -> %.1f"
+          % ("Xvfb window 1280x720" if xvfb else "offscreen 1280x720", args.cores, args.cores,
+             args.frames, load_before, load_after))
+    print()
+    print("| level | quality | median ms | p99 ms | start to first frame ms | peak MB |")
+    print("|---|---|---|---|---|---|")
+    for r in rows:
+        print("| %d | %s (%s) | %s | %s | %s | %s |" % (
+            r["level"], r["quality"], r["setting"], r.get("median", "?"), r.get("p99", "?"),
+            r["first"], r["memory"]))
+    for quality in args.quality:
+        medians = [r["median"] for r in rows if r["quality"] == quality and "median" in r]
+        if medians:
+            print("\n%s: slowest level median %.2f ms, fastest %.2f ms"
+                  % (quality, max(medians), min(medians)))
+
+
+if __name__ == "__main__":
+    main()
