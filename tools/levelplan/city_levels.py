@@ -343,8 +343,8 @@ LEVELS[5] = {
     "comment": "The van: stop the delivery van before it reaches the road works (both plates on its roof), and the pot on the balcony.",
     "override": rules(5, 5, ["../Van/Front", "../Van/Back", "../Pot/Pot"]),
     "children": [
-        use("MovingCar", "Van", [2.6, 0, 95], scale=[1.4, 1.4, 1.4],
-            override={"TargetAnimate2.moveX": 0, "TargetAnimate2.moveZ": -0.08, "Chassis.rotation": [0, 90, 0],
+        use("MovingCar", "Van", [2.6, 0, 85], scale=[1.8, 1.8, 1.8],
+            override={"TargetAnimate2.moveX": 0, "TargetAnimate2.moveZ": -0.07, "Chassis.rotation": [0, 90, 0],
                       "Chassis/Body.color": "#f2f2ee", "Chassis/Cabin.color": "#2f3a45", "Front.position": [1.1, 2.3, 0],
                       "Back.position": [-1.1, 2.3, 0]}),
         use("RoadWorks", "Works", [2.6, 0.02, 22]),
@@ -423,7 +423,7 @@ LEVELS[8] = {
     "override": rules(8, 8, ["../Flyby/Plane/Front", "../Flyby/Plane/Back", "../Big/BalloonA", "../Big/BalloonB",
                              "../Balloon/Balloon", "../Pot/Pot", "../Melon/Melon"]),
     "children": [
-        use("PlaneRun", "Flyby", [0, 20, 88], override={"Plane/TargetAnimate2.moveX": 0.18}),
+        use("PlaneRun", "Flyby", [0, 20, 84], override={"Plane/TargetAnimate2.moveX": 0.18, "Plane.scale": [1.6, 1.6, 1.6]}),
         use("SwayingBigBalloon", "Big", [-11, 13, 58], scale=[1.3, 1.3, 1.3],
             override={"TargetAnimate.finalpos": [-11, 15.5, 58], "TargetAnimate.time": 3.5}),
         use("SwayingBalloon", "Balloon", [9, 8, 46], scale=[1.6, 1.6, 1.6],

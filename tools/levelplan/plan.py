@@ -280,7 +280,7 @@ CITY = {
         {"at": "Pot", "clear": ["BusLane/Bus", "TramLane/Tram"]},
         {"at": "BoardR", "clear": ["BusLane/Bus", "TramLane/Tram"]}]},
     5: {"range": "world2", "shots": [
-        {"at": "Van/Front", "after": 150}, {"at": "Van/Back"}, {"at": "Pot"}]},
+        {"at": "Van/Front", "after": 380}, {"at": "Van/Back"}, {"at": "Pot"}]},
     6: {"range": "world2", "shots": [
         {"at": "Pot"}, {"at": "Pumpkin"}, {"at": "Board"}, {"at": "Melon"}]},
     7: {"range": "world2", "shots": [
