@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/prefs/Prefs.h"
 #include "engine/render/FrameData.h"
 #include "engine/render/MeshLibrary.h"
 #include "engine/ui/UiSystem.h"
@@ -20,6 +21,7 @@
 #include "progression/SelectLevel.h"
 #include "progression/Upgrade.h"
 #include "progression/characterSelection.h"
+#include "shell/PrefKeys.h"
 #include "tests/harness/GameHarness.h"
 
 namespace {
@@ -224,6 +226,7 @@ class MapPages : public Pages {
 };
 
 TEST_F(MapPages, TheCharacterPageShowsBothArchersTurning) {
+  engine::prefs().setInt(PrefKeys::kWorld2Unlock, 1);  // the girl unveiled
   openMap();
   constexpr const char* kCards = "/Canvas/Characters/Board/";
   const Archer archers[] = {{1, "Boy", boyBlue, girlPink}, {2, "Girl", girlPink, boyBlue}};

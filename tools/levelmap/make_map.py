@@ -112,6 +112,9 @@ chars = {"name": "Characters", "components": [
           btn("SmallButton", "Select", "Select", CH, (CS, "boySelectClick"), [0, -200, 0], [220, 64], "#5b8a3c", None)]},
       {**card("Girl", 200, "Girl", "City world", "CardGirl"), "children": card("Girl", 200, "Girl", "City world", "CardGirl")["children"] + [
           {"name": "Buy", "components": [{"type": "RectBox", "offset": [0, -190], "size": [300, 90]}], "children": [
+              # While she is locked the girl shows faded behind a veil of the card's colour.
+              {"name": "Veil", "components": [{"type": "RectBox", "offset": [0, 158], "size": [300, 200]},
+                  {"type": "Image", "color": "#e9d6a4b0", "hitTarget": False}]},
               text("Price", "Locked - 5000 coins", [0, 30], [300, 36], 22, "#a8443f", True),
               btn("SmallButton", "Unlock", "Unlock", CH, (CS, "buyGirlCharacter"), [0, -20, 0], [220, 60], "#c9a227", None)]},
           btn("SmallButton", "Select", "Select", CH, (CS, "girlSelectClick"), [0, -200, 0], [220, 64], "#5b8a3c", None)]},
