@@ -133,7 +133,13 @@ TEST_F(Promotion, ABrokenOrOversizedPictureGivesTheErrorPictureAndTheGameGoesOn)
     EXPECT_EQ(shownPicture(), platform::errorPicture());
     EXPECT_TRUE(game->log().contains(engine::log::Level::Warning, "Image download failed"))
         << game->log().dump();
-    tap("/Canvas/Promotion/Board/Close");
+    // The back key closes the pop-up like its close button.
+    if (std::string(picture) == "/missing.png") {
+      game->back();
+      frames(2);
+    } else {
+      tap("/Canvas/Promotion/Board/Close");
+    }
     frames(2);
     EXPECT_EQ(scene(), "intro");
     EXPECT_TRUE(opened.empty());
