@@ -81,7 +81,9 @@ engine::Routine LoadImageData::loadImage() {
   limits.maxSide = kMaxPictureSide;
   // A failed download already logged why and carries the error picture.
   auto download = platform::downloadImage(downloader(), url, {}, limits);
-  co_await engine::until([download] { return download->done(); });
+  // A plain frame loop: no temporary with a copy of the download lives in the awaited
+  // expression, whose lifetime g++ 12's coroutines get wrong.
+  while (!download->done()) co_await engine::nextFrame();
   const engine::PicturePtr picture = download->image();
   if (auto* image = object().getComponent<engine::ui::Image>()) image->sprite = picture;
   QlData::MenuAd_Image = picture;
