@@ -1,6 +1,8 @@
 // links: platform_render engine_render engine_log
 // Frame time at 1280x720 offscreen (Mesa's software renderer): a level-like frame of 2,000
-// primitive objects against a clear-only frame, in one run, with both medians and their ratio.
+// primitive objects against a clear-only frame, in one run, with both medians and their ratio,
+// at the quality the game picks for this renderer (or --quality=NAME, --msaa=N); and how many
+// fragments the level-like frame shades per pixel, counted in the renderer's overdraw view.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -87,9 +89,11 @@ double median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  int msaa = 4;  // the game's window default
+  int msaa = -1;  // the quality level's own
+  std::string quality = "auto";
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--msaa=", 7) == 0) msaa = std::atoi(argv[i] + 7);
+    if (std::strncmp(argv[i], "--quality=", 10) == 0) quality = argv[i] + 10;
   }
   engine::log::setConsoleLevel(engine::log::Level::Warning);
   if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -97,10 +101,22 @@ int main(int argc, char** argv) {
   Bench bench;
   platform::WindowOptions options;
   options.vsync = false;
-  options.msaaSamples = msaa;
   std::string error;
   bench.window = platform::Window::create(options, &error);
-  if (bench.window) bench.renderer = platform::Renderer::create(*bench.window, {}, &error);
+  if (!bench.window) {
+    std::fprintf(stderr, "bench_render: %s\n", error.c_str());
+    return 1;
+  }
+  const std::string& gl = bench.window->glDescription();
+  const auto qualityLevel =
+      platform::qualityLevelNamed(quality).value_or(platform::autoQualityFor(gl));
+  platform::RendererOptions ro;
+  ro.quality = platform::qualityOf(qualityLevel, platform::isSoftwareRenderer(gl));
+  if (msaa >= 0) {
+    ro.quality.msaaSamples = msaa;
+    ro.quality.antiAliasing = msaa > 0 ? platform::AntiAliasing::Msaa : platform::AntiAliasing::Off;
+  }
+  bench.renderer = platform::Renderer::create(*bench.window, ro, &error);
   if (!bench.renderer) {
     std::fprintf(stderr, "bench_render: %s\n", error.c_str());
     return 1;
@@ -124,9 +140,13 @@ int main(int argc, char** argv) {
   double full = median(bench.samples["2000 objects"]);
   if (clear <= 0 || full <= 0) return 0;  // filtered out
   const char* threads = std::getenv("LP_NUM_THREADS");
-  std::printf("\nframe-time report: 1280x720, %s, %dx MSAA, llvmpipe threads: %s\n",
-              bench.window->glDescription().c_str(), bench.window->samples(),
-              threads ? threads : "default");
+  const platform::Quality& q = bench.renderer->quality();
+  std::printf(
+      "\nframe-time report: 1280x720, %s, quality %s (anti-aliasing %s, render scale %.2f), "
+      "llvmpipe threads: %s\n",
+      gl.c_str(), std::string(platform::nameOf(qualityLevel)).c_str(),
+      platform::describeAntiAliasing(q).c_str(), double(q.renderScale),
+      threads ? threads : "default");
   std::printf("  clear-only frame    median %8.3f ms  (%zu frames)\n", clear,
               bench.samples["clear-only"].size());
   const auto& stats = bench.renderer->stats();
@@ -136,5 +156,24 @@ int main(int argc, char** argv) {
       full, bench.samples["2000 objects"].size(), stats.drawCalls, stats.meshInstances,
       stats.culled);
   std::printf("  ratio               %8.2fx\n", full / clear);
+
+  // The same frame in the overdraw view: red counts the fragments shaded at each pixel.
+  platform::RendererOptions counting;
+  counting.overdrawView = true;
+  auto counter = platform::Renderer::create(*bench.window, counting, &error);
+  if (counter) {
+    counter->draw(level, bench.library);
+    const engine::Picture shaded = counter->readPixels();
+    double fragments = 0, covered = 0;
+    for (std::size_t i = 0; i < shaded.rgba.size(); i += 4) {
+      fragments += shaded.rgba[i];
+      covered += shaded.rgba[i] > 0 ? 1 : 0;
+    }
+    const double pixels = double(shaded.width) * shaded.height;
+    std::printf(
+        "  shaded fragments    %8.2f per pixel of the window, %.2f per pixel drawn (%.0f%% "
+        "drawn)\n",
+        fragments / pixels, covered > 0 ? fragments / covered : 0.0, 100.0 * covered / pixels);
+  }
   return 0;
 }

@@ -103,8 +103,10 @@ def main():
     rows = []
     try:
         load_before = os.getloadavg()[0]
-        for quality in args.quality:
-            for level in level_list(args.levels):
+        # Each level's qualities back to back: on a shared machine the load drifts, and a ratio
+        # of neighbouring runs means more than one of runs minutes apart.
+        for level in level_list(args.levels):
+            for quality in args.quality:
                 rows.append(run(args, env, level, quality, data_dir))
                 print("level %2d %-8s %s" % (level, quality, rows[-1]), file=sys.stderr)
         load_after = os.getloadavg()[0]
@@ -117,12 +119,18 @@ def main():
           % ("Xvfb window 1280x720" if xvfb else "offscreen 1280x720", args.cores, args.cores,
              args.frames, load_before, load_after))
     print()
-    print("| level | quality | median ms | p99 ms | start to first frame ms | peak MB |")
-    print("|---|---|---|---|---|---|")
+    print("| level | quality | median ms | p99 ms | start to first frame ms | peak MB | vs %s |"
+          % args.quality[0])
+    print("|---|---|---|---|---|---|---|")
+    base = {}
     for r in rows:
-        print("| %d | %s (%s) | %s | %s | %s | %s |" % (
+        if r["quality"] == args.quality[0]:
+            base[r["level"]] = r.get("median")
+        b = base.get(r["level"])
+        ratio = "%.2fx" % (r["median"] / b) if b and "median" in r else "?"
+        print("| %d | %s (%s) | %s | %s | %s | %s | %s |" % (
             r["level"], r["quality"], r["setting"], r.get("median", "?"), r.get("p99", "?"),
-            r["first"], r["memory"]))
+            r["first"], r["memory"], ratio))
     for quality in args.quality:
         medians = [r["median"] for r in rows if r["quality"] == quality and "median" in r]
         if medians:

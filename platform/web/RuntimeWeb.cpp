@@ -54,8 +54,11 @@ void prepareRuntime() {
 
 WindowOptions defaultWindowOptions() {
   WindowOptions options;
-  // The desktop's choices for now. Smoothing and render scale for the browser are chosen here
-  // (msaaSamples, highDpi: the canvas at device pixels or at CSS pixels) once measured.
+  // Measured in headless Chromium (SwiftShader, level 1, README's performance table): its
+  // multisampling costs less than the edge filter's extra pass, and a smaller 3D view scaled up
+  // gains nothing, so "auto" is the high level there as on a GPU. Browsers that hide their
+  // renderer get the same.
+  options.autoQuality = "high";
   return options;
 }
 

@@ -49,6 +49,7 @@ TEST(App, CommandLineAnswersAndRefuses) {
       {"--frobnicate", 2, "unknown option \"--frobnicate\""},
       {"--frames", 2, "--frames needs a value"},
       {"--frames ten", 2, "--frames needs a whole number"},
+      {"--quality ultra", 2, "--quality needs auto, fastest, low, medium or high"},
   };
   for (const auto& c : cases) {
     const RunResult r = run(c.args);
@@ -250,6 +251,31 @@ TEST(App, OffscreenStatsReportFrameTimesAndTheGraphicsSetup) {
   }
   EXPECT_TRUE(menuRow) << r.output;
   EXPECT_TRUE(std::filesystem::is_directory(cache / "fletch" / "shaders"));
+}
+
+// The quality a window draws at: a level named on the command line, or parts of it named in the
+// settings, as the graphics line says. Mesa's llvmpipe is a software renderer: its column.
+TEST(App, QualityComesFromTheCommandLineOrTheSettings) {
+  testing_support::TempDir dir;
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  const auto settings = dir.path() / "graphics.json";
+  std::ofstream(settings) << R"({"graphics": {"msaaSamples": 2, "renderScale": 0.5}})";
+  const struct {
+    std::string args;
+    const char* says;
+  } cases[] = {
+      {"--quality fastest", "anti-aliasing off, render scale 1.00"},
+      {"--quality high", "anti-aliasing 4x MSAA, render scale 1.00"},
+      {"", "anti-aliasing edge filter, render scale 1.00"},
+      {"--settings " + settings.string(), "anti-aliasing 2x MSAA, render scale 0.50"},
+  };
+  for (const auto& c : cases) {
+    const RunResult r =
+        run("--scene Menu --frames 2 --data-dir " + dir.path().string() + " " + c.args);
+    ASSERT_EQ(r.code, 0) << r.output;
+    if (r.output.find("llvmpipe") == std::string::npos) GTEST_SKIP() << "not Mesa's llvmpipe";
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
+  }
 }
 
 TEST(App, WithoutAGpuContextItSaysSoAndOffersHeadless) {
