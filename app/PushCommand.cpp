@@ -27,10 +27,9 @@ int runPush(const Options& options, const ContentDirs& dirs) {
     return 2;
   }
   platform::PushConfig config;
-  config.serverUrl =
-      options.pushServer.value_or(settings.text("push.url", settings.text("backend.url")));
+  config.serverUrl = options.pushServer.value_or(settings.firstText({"push.url", "backend.url"}));
   config.caFile =
-      options.pushCaFile.value_or(settings.text("push.caFile", settings.text("backend.caFile")));
+      options.pushCaFile.value_or(settings.firstText({"push.caFile", "backend.caFile"}));
   const std::string appId = options.pushAppId.value_or(settings.text("push.appId"));
   if (config.serverUrl.empty() || (appId.empty() && !request->contains("app_id"))) {
     std::fprintf(stderr,

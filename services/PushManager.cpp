@@ -83,14 +83,9 @@ void setPushService(std::unique_ptr<platform::PushService> service) {
 void installPushService(platform::MainQueue& results) {
   const platform::Settings& s = platform::settings();
   platform::PushConfig config;
-  // An empty push entry means "the same as the backend's".
-  const auto either = [&s](const char* key, const char* otherwise) {
-    std::string value = s.text(key);
-    return value.empty() ? s.text(otherwise) : value;
-  };
-  config.serverUrl = either("push.url", "backend.url");
+  config.serverUrl = s.firstText({"push.url", "backend.url"});
   if (config.serverUrl.empty()) return;
-  config.caFile = either("push.caFile", "backend.caFile");
+  config.caFile = s.firstText({"push.caFile", "backend.caFile"});
   config.deviceId = shell::deviceId();
   setPushService(std::make_unique<platform::LongPollPush>(std::move(config), results));
 }

@@ -204,6 +204,14 @@ std::string Settings::text(std::string_view key, std::string_view fallback) cons
       key, std::string(fallback), [](const Json& j) { return j.is_string(); }, "a text");
 }
 
+std::string Settings::firstText(std::initializer_list<std::string_view> keys) const {
+  for (std::string_view key : keys) {
+    std::string value = text(key);
+    if (!value.empty()) return value;
+  }
+  return {};
+}
+
 std::vector<std::string> Settings::texts(std::string_view key) const {
   return read<std::vector<std::string>>(
       key, {},

@@ -5,6 +5,7 @@
 #include <concepts>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <optional>
@@ -55,6 +56,9 @@ class Settings {
   // the file it came from, and answers the fallback: never a wrapped or truncated number.
   std::string text(std::string_view key, std::string_view fallback = {}) const;
   std::vector<std::string> texts(std::string_view key) const;
+  // The first of these keys that holds a non-empty text: an empty entry in a file means "the
+  // same as the next one", as the push settings do with the backend's.
+  std::string firstText(std::initializer_list<std::string_view> keys) const;
   double number(std::string_view key, double fallback) const;
   bool flag(std::string_view key, bool fallback) const;
   template <std::integral T>

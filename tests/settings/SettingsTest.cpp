@@ -256,3 +256,11 @@ TEST(SettingsDocs, EveryKeyOfTheShippedFileIsNamedInTheDocument) {
 }
 
 }  // namespace
+
+TEST(Settings, AnEmptyEntryFallsToTheNextKeyOfTheChain) {
+  const Settings s = parsed(R"({"push": {"url": "", "caFile": "push.pem"},
+    "backend": {"url": "https://127.0.0.1:8443", "caFile": "backend.pem"}})");
+  EXPECT_EQ(s.firstText({"push.url", "backend.url"}), "https://127.0.0.1:8443");
+  EXPECT_EQ(s.firstText({"push.caFile", "backend.caFile"}), "push.pem");
+  EXPECT_EQ(s.firstText({"push.appId", "backend.appId"}), "");
+}
