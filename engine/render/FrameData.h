@@ -84,7 +84,10 @@ struct UiText {
   TextAlign align = TextAlign::Left;
   TextVAlign valign = TextVAlign::Middle;
   bool bold = false;
-  bool wrap = true;  // break long lines at spaces to fit the rect's width
+  bool wrap = true;   // break long lines at spaces to fit the rect's width
+  bool icon = false;  // drawn from the icon font (the text is an icon's code point)
+  // Text too big for its rect shrinks, down to this size (0: it never shrinks).
+  float minFontSize = 0.0f;
 };
 
 // A small 3D scene drawn into a rectangle of the UI, in its place in the UI's order: a figure

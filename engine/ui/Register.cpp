@@ -4,6 +4,8 @@
 #include "engine/core/Reflect.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CountUp.h"
+#include "engine/ui/IconSwitch.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectBox.h"
@@ -21,6 +23,8 @@ void registerUiClasses() {
   r.add<Button>("Button");
   r.add<InputField>("InputField");
   r.add<Viewport>("Viewport");
+  r.add<IconSwitch>("IconSwitch");
+  r.add<CountUp>("CountUp");
 }
 
 }  // namespace engine::ui

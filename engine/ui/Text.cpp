@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/core/SceneObject.h"
+#include "engine/log/Log.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Utf8.h"
 #include "engine/ui/Widget.h"
@@ -17,11 +18,20 @@ void Text::describe(ClassBuilder& c) {
   c.field("alignment", &Text::alignment);
   c.field("bold", &Text::bold);
   c.field("wrap", &Text::wrap);
+  c.field("icon", &Text::icon);
+  c.field("minFontSize", &Text::minFontSize);
   c.field("hitTarget", &Text::hitTarget);
 }
 
 void Text::awake() {
   warnIfNoCanvas(*this, "Text");
+  if (icon != Icon::None && !text.empty())
+    log::warning("UI: " + object().path() + " has both a text and an icon; the icon is shown");
+}
+
+char32_t codepointOf(Icon icon) {
+  const auto i = static_cast<std::size_t>(icon);
+  return i > 0 && i <= render::kIconGlyphs.size() ? render::kIconGlyphs[i - 1].codepoint : 0;
 }
 
 float estimateTextWidth(std::string_view utf8, float fontSize, bool bold) {

@@ -1,11 +1,16 @@
 // A text label: UTF-8 string, font size in reference pixels, colour with alpha, alignment, bold.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <glm/vec4.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "engine/core/Component.h"
+#include "engine/core/Reflect.h"
+#include "engine/render/Icons.h"
 
 namespace engine::ui {
 
@@ -37,6 +42,20 @@ constexpr auto enumNames(TextAlignment) {
   });
 }
 
+// An icon of the icon font by name; value n > 0 is render::kIconGlyphs[n - 1].
+enum class Icon : std::uint8_t { None = 0 };
+
+constexpr auto enumNames(Icon) {
+  std::array<EnumName<Icon>, render::kIconGlyphs.size() + 1> names{};
+  names[0] = {Icon::None, "none"};
+  for (std::size_t i = 0; i < render::kIconGlyphs.size(); ++i)
+    names[i + 1] = {static_cast<Icon>(i + 1), render::kIconGlyphs[i].name};
+  return names;
+}
+
+// The icon's code point; 0 for none.
+char32_t codepointOf(Icon icon);
+
 // Text is laid out and measured by the renderer, which owns the font. The box is the element's
 // RectBox; long lines wrap at spaces unless `wrap` is off.
 class Text : public Component {
@@ -47,6 +66,14 @@ class Text : public Component {
   TextAlignment alignment = TextAlignment::Center;
   bool bold = false;
   bool wrap = true;
+  // Shown instead of the text, from the icon font, in the same size, colour and place.
+  Icon icon = Icon::None;
+  // Text too big for its box shrinks to fit, down to this size (reference pixels); 0 keeps
+  // the size whatever happens.
+  float minFontSize = 12.0f;
+  // What draws in place of `text` while set (a number counting up to it); `text` stays what
+  // the game set, for everything that reads it.
+  std::optional<std::string> shownText;
   // Labels let taps through to whatever is below them (their button, usually).
   bool hitTarget = false;
 

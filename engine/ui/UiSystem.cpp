@@ -342,18 +342,24 @@ void UiSystem::appendDraws(std::vector<render::UiDraw>& out) {
         out.emplace_back(std::move(d));
       } else if (auto* txt = dynamic_cast<Text*>(c)) {
         const float size = txt->fontSize * node.scale;
-        if (!(size > 0.0f) || (txt->text.empty() && txt != caretText)) continue;
+        if (!(size > 0.0f)) continue;
         render::UiText d;
         d.rect = rect;
-        d.text = txt->text;
-        if (txt == caretText && caretOn) d.text += '|';
+        if (const char32_t icon = codepointOf(txt->icon)) {
+          d.text = render::utf8Of(icon);
+          d.icon = true;
+        } else {
+          d.text = txt->shownText ? *txt->shownText : txt->text;
+          if (txt == caretText && caretOn) d.text += '|';
+        }
         if (d.text.empty()) continue;
         d.fontSize = size;
+        d.minFontSize = std::min(txt->minFontSize * node.scale, size);
         d.color = txt->color;
         const AlignPair a = kAlignPairs[static_cast<std::size_t>(txt->alignment)];
         d.align = a.h;
         d.valign = a.v;
-        d.bold = txt->bold;
+        d.bold = txt->bold && !d.icon;
         d.wrap = txt->wrap;
         out.emplace_back(std::move(d));
       } else if (auto* view = dynamic_cast<Viewport*>(c)) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/render/Icons.h"
 #include "platform/render/FontCheck.h"
 
 #include <stb/stb_truetype.h>
@@ -23,13 +24,9 @@ namespace {
 constexpr std::size_t kMaxFontBytes = 64u << 20;
 constexpr std::size_t kReadPastEnd = 1u << 20;
 
-struct Range {
-  char32_t first;
-  int count;
-};
 // The characters a game's texts use here: ASCII, Latin-1, Latin Extended-A, dashes, quotes,
 // bullets and ellipsis, euro, trade mark, and the replacement mark.
-constexpr std::array<Range, 6> kRanges = {{
+constexpr std::array<GlyphRange, 6> kTextRanges = {{
     {0x20, 95},
     {0xA0, 224},
     {0x2010, 23},
@@ -94,22 +91,54 @@ int Font::kerning(char32_t left, char32_t right) const {
   return stbtt_GetCodepointKernAdvance(&impl_->info, int(left), int(right));
 }
 
+std::span<const GlyphRange> textGlyphs() {
+  return kTextRanges;
+}
+
+std::vector<GlyphRange> iconGlyphs() {
+  std::vector<char32_t> points;
+  for (const auto& icon : engine::render::kIconGlyphs) points.push_back(icon.codepoint);
+  std::sort(points.begin(), points.end());
+  points.erase(std::unique(points.begin(), points.end()), points.end());
+  std::vector<GlyphRange> ranges;
+  for (char32_t cp : points) {
+    if (!ranges.empty() && ranges.back().first + char32_t(ranges.back().count) == cp)
+      ++ranges.back().count;
+    else
+      ranges.push_back({cp, 1});
+  }
+  return ranges;
+}
+
 int GlyphAtlas::indexOf(char32_t codepoint) const {
   int base = 0;
-  for (const auto& r : kRanges) {
+  for (const auto& r : ranges) {
     if (codepoint >= r.first && codepoint < r.first + char32_t(r.count)) {
       return base + int(codepoint - r.first);
     }
     base += r.count;
   }
-  return indexOf(0xFFFD);  // in the last range, so this ends
+  return replacement;
 }
 
 std::optional<GlyphAtlas> GlyphAtlas::bake(const Font& font, int pixelSize, std::string* error) {
+  return bake(font, pixelSize, textGlyphs(), error);
+}
+
+std::optional<GlyphAtlas> GlyphAtlas::bake(const Font& font, int pixelSize,
+                                           std::span<const GlyphRange> glyphs, std::string* error) {
   GlyphAtlas atlas;
   atlas.pixelSize = std::clamp(pixelSize, 1, 512);
+  atlas.ranges.assign(glyphs.begin(), glyphs.end());
+  std::erase_if(atlas.ranges, [](const GlyphRange& r) { return r.count <= 0; });
   int total = 0;
-  for (const auto& r : kRanges) total += r.count;
+  for (const auto& r : atlas.ranges) total += r.count;
+  if (total == 0) {
+    if (error) *error = "no glyphs to bake";
+    return std::nullopt;
+  }
+  atlas.replacement = -1;
+  atlas.replacement = atlas.indexOf(0xFFFD);
   std::vector<stbtt_packedchar> packed(static_cast<std::size_t>(total));
 
   for (int side = 128; side <= 4096; side *= 2) {
@@ -119,7 +148,7 @@ std::optional<GlyphAtlas> GlyphAtlas::bake(const Font& font, int pixelSize, std:
     if (!stbtt_PackBegin(&pc, atlas.coverage.data(), side, side, 0, 1, nullptr)) break;
     std::vector<stbtt_pack_range> ranges;
     int base = 0;
-    for (const auto& r : kRanges) {
+    for (const auto& r : atlas.ranges) {
       stbtt_pack_range pr{};
       pr.font_size = STBTT_POINT_SIZE(float(atlas.pixelSize));
       pr.first_unicode_codepoint_in_range = int(r.first);
@@ -178,6 +207,94 @@ std::u32string decodeUtf8(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// Advances and line breaks at one size; layout and fitting share them.
+class Measure {
+ public:
+  Measure(const Font& font, const GlyphAtlas& atlas, const std::u32string& text, float emPixels)
+      : font_(font),
+        atlas_(atlas),
+        text_(text),
+        scale_(emPixels / float(atlas.pixelSize)),
+        kernScale_(atlas.emScale * scale_) {}
+
+  float scale() const { return scale_; }
+  float kern(char32_t left, char32_t right) const {
+    return float(font_.kerning(left, right)) * kernScale_;
+  }
+  const Glyph* glyph(char32_t c) const {
+    const int i = atlas_.indexOf(c);
+    return i < 0 ? nullptr : &atlas_.glyphs[std::size_t(i)];
+  }
+  float advance(char32_t prev, char32_t c) const {
+    const Glyph* g = glyph(c);
+    const float a = g ? g->advance * scale_ : 0.0f;
+    return prev ? a + kern(prev, c) : a;
+  }
+  // Trailing spaces do not count.
+  float width(std::size_t from, std::size_t to) const {
+    while (to > from && text_[to - 1] == U' ') --to;
+    float w = 0;
+    for (std::size_t i = from; i < to; ++i) w += advance(i > from ? text_[i - 1] : 0, text_[i]);
+    return w;
+  }
+  float lineHeight() const { return (atlas_.ascent - atlas_.descent + atlas_.lineGap) * scale_; }
+  float height(std::size_t lines) const {
+    return (atlas_.ascent - atlas_.descent) * scale_ + float(lines - 1) * lineHeight();
+  }
+
+  struct Line {
+    std::size_t from, to;
+  };
+  // At '\n', and at the last space before `wrapWidth` runs out (none when it is 0).
+  std::vector<Line> lines(float wrapWidth) const {
+    std::vector<Line> out;
+    const bool wrapping = wrapWidth > 0.0f;
+    std::size_t start = 0;
+    while (start <= text_.size()) {
+      std::size_t end = text_.find(U'\n', start);
+      if (end == std::u32string::npos) end = text_.size();
+      std::size_t lineStart = start, lastSpace = std::u32string::npos;
+      float x = 0;
+      for (std::size_t i = start; i < end; ++i) {
+        float a = advance(i > lineStart ? text_[i - 1] : 0, text_[i]);
+        if (wrapping && text_[i] != U' ' && x + a > wrapWidth &&
+            lastSpace != std::u32string::npos) {
+          out.push_back({lineStart, lastSpace});
+          lineStart = lastSpace + 1;
+          lastSpace = std::u32string::npos;
+          x = width(lineStart, i);
+          a = advance(i > lineStart ? text_[i - 1] : 0, text_[i]);
+        }
+        if (text_[i] == U' ') lastSpace = i;
+        x += a;
+      }
+      out.push_back({lineStart, end});
+      start = end + 1;
+    }
+    return out;
+  }
+
+ private:
+  const Font& font_;
+  const GlyphAtlas& atlas_;
+  const std::u32string& text_;
+  float scale_, kernScale_;
+};
+
+std::u32string decodeForLayout(std::string_view utf8) {
+  std::u32string text = decodeUtf8(utf8);
+  std::erase(text, U'\r');
+  return text;
+}
+
+bool usable(const GlyphAtlas& atlas, float emPixels) {
+  return !atlas.glyphs.empty() && emPixels > 0.0f && std::isfinite(emPixels);
+}
+
+}  // namespace
+
 TextLayout layoutText(const Font& font, const GlyphAtlas& atlas, std::string_view utf8,
                       float emPixels, const engine::render::Rect& rect,
                       engine::render::TextAlign align, engine::render::TextVAlign valign,
@@ -185,54 +302,13 @@ TextLayout layoutText(const Font& font, const GlyphAtlas& atlas, std::string_vie
   using engine::render::TextAlign;
   using engine::render::TextVAlign;
   TextLayout layout;
-  if (atlas.glyphs.empty() || !(emPixels > 0.0f) || !std::isfinite(emPixels)) return layout;
-  const float scale = emPixels / float(atlas.pixelSize);
-  const float kernScale = atlas.emScale * scale;
-  std::u32string text = decodeUtf8(utf8);
-  std::erase(text, U'\r');
+  if (!usable(atlas, emPixels)) return layout;
+  const std::u32string text = decodeForLayout(utf8);
+  const Measure m(font, atlas, text, emPixels);
+  const auto lines = m.lines(wrap ? std::max(rect.width, 0.0f) : 0.0f);
 
-  auto advance = [&](char32_t prev, char32_t c) {
-    float a = atlas.glyphs[std::size_t(atlas.indexOf(c))].advance * scale;
-    return prev ? a + float(font.kerning(prev, c)) * kernScale : a;
-  };
-  auto measure = [&](std::size_t from, std::size_t to) {
-    while (to > from && text[to - 1] == U' ') --to;  // trailing spaces do not count
-    float w = 0;
-    for (std::size_t i = from; i < to; ++i) w += advance(i > from ? text[i - 1] : 0, text[i]);
-    return w;
-  };
-
-  // Break into lines: at '\n', and at the last space before the rect's width runs out.
-  struct Line {
-    std::size_t from, to;
-  };
-  std::vector<Line> lines;
-  const bool wrapping = wrap && rect.width > 0.0f;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find(U'\n', start);
-    if (end == std::u32string::npos) end = text.size();
-    std::size_t lineStart = start, lastSpace = std::u32string::npos;
-    float x = 0;
-    for (std::size_t i = start; i < end; ++i) {
-      float a = advance(i > lineStart ? text[i - 1] : 0, text[i]);
-      if (wrapping && text[i] != U' ' && x + a > rect.width && lastSpace != std::u32string::npos) {
-        lines.push_back({lineStart, lastSpace});
-        lineStart = lastSpace + 1;
-        lastSpace = std::u32string::npos;
-        x = measure(lineStart, i);
-        a = advance(i > lineStart ? text[i - 1] : 0, text[i]);
-      }
-      if (text[i] == U' ') lastSpace = i;
-      x += a;
-    }
-    lines.push_back({lineStart, end});
-    start = end + 1;
-  }
-
-  const float lineHeight = (atlas.ascent - atlas.descent + atlas.lineGap) * scale;
-  const float textHeight =
-      (atlas.ascent - atlas.descent) * scale + float(lines.size() - 1) * lineHeight;
+  const float scale = m.scale();
+  const float textHeight = m.height(lines.size());
   float top = valign == TextVAlign::Top      ? rect.y + rect.height
               : valign == TextVAlign::Bottom ? rect.y + textHeight
                                              : rect.y + (rect.height + textHeight) * 0.5f;
@@ -240,27 +316,55 @@ TextLayout layoutText(const Font& font, const GlyphAtlas& atlas, std::string_vie
   const float invW = 1.0f / float(atlas.width), invH = 1.0f / float(atlas.height);
 
   for (const auto& line : lines) {
-    float width = measure(line.from, line.to);
+    float width = m.width(line.from, line.to);
     float pen = align == TextAlign::Left    ? rect.x
                 : align == TextAlign::Right ? rect.x + rect.width - width
                                             : rect.x + (rect.width - width) * 0.5f;
     pen = std::round(pen);
     for (std::size_t i = line.from; i < line.to; ++i) {
       char32_t c = text[i];
-      if (i > line.from) pen += float(font.kerning(text[i - 1], c)) * kernScale;
-      const Glyph& g = atlas.glyphs[std::size_t(atlas.indexOf(c))];
-      if (g.x1 > g.x0 && g.y1 > g.y0) {
-        layout.quads.push_back({{pen + g.xoff * scale, baseline - g.yoff2 * scale},
-                                {pen + g.xoff2 * scale, baseline - g.yoff * scale},
-                                {g.x0 * invW, g.y0 * invH},
-                                {g.x1 * invW, g.y1 * invH}});
+      if (i > line.from) pen += m.kern(text[i - 1], c);
+      const Glyph* g = m.glyph(c);
+      if (!g) continue;
+      if (g->x1 > g->x0 && g->y1 > g->y0) {
+        layout.quads.push_back({{pen + g->xoff * scale, baseline - g->yoff2 * scale},
+                                {pen + g->xoff2 * scale, baseline - g->yoff * scale},
+                                {g->x0 * invW, g->y0 * invH},
+                                {g->x1 * invW, g->y1 * invH}});
       }
-      pen += g.advance * scale;
+      pen += g->advance * scale;
     }
-    baseline -= std::round(lineHeight);
+    baseline -= std::round(m.lineHeight());
   }
   layout.lines = int(lines.size());
   return layout;
+}
+
+float fitText(const Font& font, const GlyphAtlas& atlas, std::string_view utf8, float emPixels,
+              float minEmPixels, const engine::render::Rect& rect, bool wrap) {
+  if (!usable(atlas, emPixels) || !(minEmPixels > 0.0f) || minEmPixels >= emPixels) return emPixels;
+  const std::u32string text = decodeForLayout(utf8);
+  // How far past the rect the text reaches at a size, as the factor it would have to shrink by.
+  auto overflow = [&](float em) {
+    const Measure m(font, atlas, text, em);
+    const auto lines = m.lines(wrap ? std::max(rect.width, 0.0f) : 0.0f);
+    float widest = 0;
+    for (const auto& line : lines) widest = std::max(widest, m.width(line.from, line.to));
+    // Half a pixel of slack: the pen is rounded to whole pixels.
+    const float w = widest > rect.width + 0.5f ? rect.width / widest : 1.0f;
+    const float h = m.height(lines.size());
+    const float v = h > rect.height + 0.5f ? rect.height / h : 1.0f;
+    return std::min(w, v);
+  };
+  float em = emPixels;
+  float shrink = overflow(em);
+  // Sizes scale widths exactly, but wrapping changes with the size: jump to the size the
+  // overflow asks for, then step down until it fits.
+  for (int step = 0; shrink < 1.0f && em > minEmPixels && step < 24; ++step) {
+    em = std::max(minEmPixels, std::min(em * shrink, em * 0.97f));
+    shrink = overflow(em);
+  }
+  return em;
 }
 
 }  // namespace platform::text

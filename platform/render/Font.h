@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,21 +52,38 @@ struct Glyph {
   float advance;
 };
 
+// A run of code points an atlas holds.
+struct GlyphRange {
+  char32_t first;
+  int count;
+};
+
+// What text atlases hold: Latin-1, Latin Extended-A, dashes, quotes, bullets, ellipsis, euro,
+// trade mark and the replacement mark.
+std::span<const GlyphRange> textGlyphs();
+// What icon atlases hold: the code point of every named icon (engine/render/Icons.h).
+std::vector<GlyphRange> iconGlyphs();
+
 struct GlyphAtlas {
   int pixelSize = 0;  // per em
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> coverage;          // width*height, row 0 at the top
-  std::vector<Glyph> glyphs;                   // the baked codepoint ranges, back to back
+  std::vector<GlyphRange> ranges;              // what was baked, in this order
+  std::vector<Glyph> glyphs;                   // the ranges' glyphs, back to back
+  int replacement = -1;                        // U+FFFD's glyph; -1 when not baked
   float emScale = 0;                           // font units to baked pixels
   float ascent = 0, descent = 0, lineGap = 0;  // baked pixels
 
-  // Index into glyphs; characters the atlas lacks map to a replacement glyph.
+  // Index into glyphs; characters the atlas lacks map to the replacement glyph, or to -1
+  // (drawn as nothing) when it has none.
   int indexOf(char32_t codepoint) const;
 
-  // Latin-1, Latin Extended-A and common punctuation; fails only when no atlas up to 4096
-  // pixels square holds them.
+  // The text glyphs; fails only when no atlas up to 4096 pixels square holds them.
   static std::optional<GlyphAtlas> bake(const Font& font, int pixelSize, std::string* error);
+  // The given glyphs (an icon font's), with the same limit.
+  static std::optional<GlyphAtlas> bake(const Font& font, int pixelSize,
+                                        std::span<const GlyphRange> glyphs, std::string* error);
 };
 
 // Invalid sequences decode to U+FFFD, so bad text shows as a mark rather than vanishing.
@@ -87,5 +105,12 @@ TextLayout layoutText(const Font& font, const GlyphAtlas& atlas, std::string_vie
                       float emPixels, const engine::render::Rect& rect,
                       engine::render::TextAlign align, engine::render::TextVAlign valign,
                       bool wrap);
+
+// The largest size from `emPixels` down to `minEmPixels` at which `text`, wrapped as
+// layoutText wraps it, fits `rect`: every line as wide as the rect at most and all lines as
+// high. `emPixels` when it fits as it is or when `minEmPixels` is not below it; `minEmPixels`
+// when nothing fits (the text then overflows its rect).
+float fitText(const Font& font, const GlyphAtlas& atlas, std::string_view text, float emPixels,
+              float minEmPixels, const engine::render::Rect& rect, bool wrap);
 
 }  // namespace platform::text

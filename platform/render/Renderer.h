@@ -19,6 +19,7 @@ namespace platform {
 struct RendererOptions {
   std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   std::string boldFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  std::string iconFontPath = "/usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf";
   int maxTextureSize = 0;  // 0: the GPU's own limit; a lower value caps texture memory
   Quality quality;         // anti-aliasing and render scale of the 3D view
   // A debug view of the 3D view's pixel work: each shaded fragment adds 1 to red (exact, for

@@ -67,7 +67,7 @@ struct DrawItem {
 };
 
 struct AtlasEntry {
-  bool bold = false;
+  const text::Font* font = nullptr;  // regular, bold or icons
   int size = 0;
   std::optional<text::GlyphAtlas> atlas;  // empty when baking failed (warned once)
   gl::Name texture;
@@ -148,7 +148,7 @@ struct Renderer::State {
   std::unordered_set<std::uint32_t> warnedMeshes;
   std::unique_ptr<gl::TextureCache> textures;
 
-  std::unique_ptr<text::Font> regular, bold;
+  std::unique_ptr<text::Font> regular, bold, icons;
   std::vector<AtlasEntry> atlases;
 
   std::vector<DrawItem> items;
@@ -189,7 +189,9 @@ struct Renderer::State {
                GLuint texture, bool coverage, bool opaque, glm::ivec2 size,
                const engine::render::UiShape& shape = {});
   void flushUi(glm::ivec2 size);
-  const AtlasEntry* atlasFor(bool wantBold, int pixels);
+  // The face a label draws with: null when none could be loaded.
+  const text::Font* fontFor(const engine::render::UiText& label) const;
+  const AtlasEntry* atlasFor(const text::Font& font, int pixels);
   void beginUi(glm::ivec2 size);  // the UI pass's GL state, set again after a view
   // A UI view's scene in its rectangle, at full resolution (ViewportPass.cpp).
   void drawView(const engine::render::FrameData& frame, const engine::render::UiView& view,

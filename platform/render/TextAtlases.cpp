@@ -1,5 +1,5 @@
-// Fonts and their glyph atlases: the regular and bold faces, and one atlas texture per face
-// and baked size in use, the least recently used dropped when there are too many.
+// Fonts and their glyph atlases: the regular, bold and icon faces, and one atlas texture per
+// face and baked size in use, the least recently used dropped when there are too many.
 #include <algorithm>
 
 #include "engine/log/Log.h"
@@ -11,7 +11,7 @@ using namespace rendering;
 
 namespace {
 
-constexpr int kMaxAtlases = 12;
+constexpr int kMaxAtlases = 16;
 constexpr int kMinBakedText = 6;
 constexpr int kMaxBakedText = 128;
 
@@ -41,15 +41,22 @@ void Renderer::State::loadFonts() {
   if (!bold && regular)
     engine::log::warning("text: " + boldError + "; bold text uses the regular face");
   if (!regular && !bold) engine::log::error("text: no font could be loaded, so text is not drawn");
+  std::string iconError;
+  icons = text::Font::load(options.iconFontPath, &iconError);
+  if (!icons) engine::log::warning("text: " + iconError + "; icons are not drawn");
 }
 
-const AtlasEntry* Renderer::State::atlasFor(bool wantBold, int pixels) {
-  const text::Font* font = wantBold && bold ? bold.get() : regular ? regular.get() : bold.get();
-  if (!font) return nullptr;
-  bool isBold = font == bold.get();
+const text::Font* Renderer::State::fontFor(const engine::render::UiText& label) const {
+  // An icon never falls back to a text face: its code point is not a letter there.
+  if (label.icon) return icons.get();
+  if (label.bold && bold) return bold.get();
+  return regular ? regular.get() : bold.get();
+}
+
+const AtlasEntry* Renderer::State::atlasFor(const text::Font& font, int pixels) {
   int size = bakedSizeFor(pixels);
   for (auto& a : atlases) {
-    if (a.bold == isBold && a.size == size) {
+    if (a.font == &font && a.size == size) {
       a.lastUsed = frame;
       return a.atlas ? &a : nullptr;
     }
@@ -61,11 +68,12 @@ const AtlasEntry* Renderer::State::atlasFor(bool wantBold, int pixels) {
     atlases.erase(oldest);
   }
   AtlasEntry entry;
-  entry.bold = isBold;
+  entry.font = &font;
   entry.size = size;
   entry.lastUsed = frame;
   std::string why;
-  entry.atlas = text::GlyphAtlas::bake(*font, size, &why);
+  entry.atlas = &font == icons.get() ? text::GlyphAtlas::bake(font, size, text::iconGlyphs(), &why)
+                                     : text::GlyphAtlas::bake(font, size, &why);
   if (!entry.atlas) {
     engine::log::warning("text: " + why);
   } else {

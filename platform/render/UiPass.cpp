@@ -177,14 +177,23 @@ void Renderer::State::drawUi(const FrameData& frame, glm::ivec2 size) {
       if (label->text.empty() || !valid(label->rect) || !(label->color.a > 0.0f)) continue;
       float pixels = label->fontSize * canvas.scale;
       if (!std::isfinite(pixels) || pixels < 1.0f) continue;
-      const AtlasEntry* atlas = atlasFor(label->bold, int(std::lround(pixels)));
+      const text::Font* font = fontFor(*label);
+      if (!font) continue;
+      const AtlasEntry* atlas = atlasFor(*font, int(std::lround(pixels)));
       if (!atlas) continue;
-      const text::Font& font = atlas->bold ? *bold : *regular;
       glm::vec2 min = canvas.toPixels({label->rect.x, label->rect.y});
       Rect pixelRect{min.x, min.y, label->rect.width * canvas.scale,
                      label->rect.height * canvas.scale};
+      // A label too big for its box draws smaller, from the atlas of the size it ends at.
+      const float fitted = text::fitText(*font, *atlas->atlas, label->text, pixels,
+                                         label->minFontSize * canvas.scale, pixelRect, label->wrap);
+      if (fitted < pixels) {
+        pixels = fitted;
+        atlas = atlasFor(*font, int(std::lround(pixels)));
+        if (!atlas) continue;
+      }
       text::TextLayout layout =
-          text::layoutText(font, *atlas->atlas, label->text, pixels, pixelRect, label->align,
+          text::layoutText(*font, *atlas->atlas, label->text, pixels, pixelRect, label->align,
                            label->valign, label->wrap);
       for (const auto& q : layout.quads) {
         addQuad(q.min, q.max, q.uvMin, q.uvMax, label->color, atlas->texture.get(), true, false,

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <vector>
 
+#include "engine/render/Icons.h"
 #include "platform/render/Font.h"
 #include "tests/support/TempDir.h"
 
@@ -103,6 +104,61 @@ TEST_F(FontTest, UnknownCharactersStillShowAMark) {
           "b",
           {0, 0, 500, 100}, TextAlign::Left);
   EXPECT_EQ(layout.quads.size(), 3u);
+}
+
+TEST_F(FontTest, TooLongLabelsShrinkToFitTheirBoxButNotPastTheFloor) {
+  const Rect button{0, 0, 150, 40};
+  struct Case {
+    const char* text;
+    float floor;
+    bool wrap;
+  };
+  for (const Case& c : {Case{"More games", 12, false}, Case{"Keep holding until drawn", 12, true},
+                        Case{"Unbelievably", 12, true}}) {
+    SCOPED_TRACE(c.text);
+    const float em = fitText(*font_, atlas_, c.text, 32, c.floor, button, c.wrap);
+    EXPECT_LT(em, 32);
+    EXPECT_GE(em, c.floor);
+    const Extent e = extentOf(layoutText(*font_, atlas_, c.text, em, button, TextAlign::Center,
+                                         TextVAlign::Middle, c.wrap));
+    EXPECT_GE(e.min.x, button.x - 1);
+    EXPECT_LE(e.max.x, button.x + button.width + 1);
+    EXPECT_GE(e.min.y, button.y - 1);
+    EXPECT_LE(e.max.y, button.y + button.height + 1);
+    // Close to the largest size that fits, not just any that does.
+    EXPECT_GT(fitText(*font_, atlas_, c.text, em * 1.1f, em * 1.1f - 0.01f, button, c.wrap),
+              em * 1.1f - 0.02f)
+        << "a floor at or above the size keeps the size";
+  }
+  EXPECT_FLOAT_EQ(fitText(*font_, atlas_, "Play", 32, 12, button, true), 32) << "fits as it is";
+  EXPECT_FLOAT_EQ(fitText(*font_, atlas_, "A very long label indeed", 32, 20, button, false), 20)
+      << "stops at the floor";
+  EXPECT_FLOAT_EQ(fitText(*font_, atlas_, "A very long label indeed", 32, 0, button, false), 32)
+      << "no floor: never shrinks";
+}
+
+TEST(IconFont, EveryNamedIconHasAGlyphAndLettersDrawNothing) {
+  std::string error;
+  auto font = Font::load("/usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf", &error);
+  if (!font) GTEST_SKIP() << error;
+  auto atlas = GlyphAtlas::bake(*font, 32, iconGlyphs(), &error);
+  ASSERT_TRUE(atlas) << error;
+  for (const auto& icon : engine::render::kIconGlyphs) {
+    SCOPED_TRACE(std::string(icon.name));
+    const int i = atlas->indexOf(icon.codepoint);
+    ASSERT_GE(i, 0);
+    const Glyph& g = atlas->glyphs[std::size_t(i)];
+    EXPECT_GT(g.x1 - g.x0, 4) << "inked, not the font's empty missing-glyph";
+    EXPECT_GT(g.advance, 10);
+  }
+  EXPECT_EQ(atlas->indexOf(U'A'), -1);
+  const Rect box{0, 0, 64, 64};
+  EXPECT_TRUE(layoutText(*font, *atlas, "A?", 32, box, TextAlign::Center, TextVAlign::Middle, true)
+                  .quads.empty());
+  const auto pause = engine::render::utf8Of(engine::render::kIconGlyphs[0].codepoint);
+  EXPECT_EQ(layoutText(*font, *atlas, pause, 32, box, TextAlign::Center, TextVAlign::Middle, true)
+                .quads.size(),
+            1u);
 }
 
 TEST(Utf8, DecodesAndReplacesBadSequences) {

@@ -12,6 +12,7 @@
 #include "engine/log/Log.h"
 #include "engine/render/CameraMath.h"
 #include "engine/render/CanvasMapping.h"
+#include "engine/render/Icons.h"
 #include "engine/ui/Skin.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
@@ -375,6 +376,29 @@ TEST_F(RenderTest, UiTextInksItsBoxOnlyAndHonoursAlignmentAndWeight) {
   std::get<UiText>(f.ui[0]).bold = true;
   int bold = inkOf(draw(f), rect, canvas).inside;
   EXPECT_GT(bold, regular * 11 / 10);
+}
+
+TEST_F(RenderTest, IconsInkTheirBoxAndDifferByName) {
+  const Rect rect{600, 300, 80, 80};
+  const CanvasMapping canvas = CanvasMapping::forViewport({kWidth, kHeight});
+  auto drawIcon = [&](std::size_t which) {
+    FrameData f = scene();
+    UiText icon;
+    icon.rect = rect;
+    icon.text = engine::render::utf8Of(engine::render::kIconGlyphs[which].codepoint);
+    icon.icon = true;
+    icon.fontSize = 64;
+    icon.color = {1, 1, 0, 1};
+    icon.align = TextAlign::Center;
+    f.ui.push_back(icon);
+    return draw(f);
+  };
+  const engine::Picture pause = drawIcon(0), play = drawIcon(1);
+  const Ink pauseInk = inkOf(pause, rect, canvas), playInk = inkOf(play, rect, canvas);
+  EXPECT_GT(pauseInk.inside, 400);
+  EXPECT_EQ(pauseInk.outside, 0);
+  EXPECT_GT(playInk.inside, 250);
+  EXPECT_NE(pauseInk.inside, playInk.inside) << "two icons, two shapes";
 }
 
 TEST_F(RenderTest, TexturesUploadOnceAndGoWithTheirImage) {

@@ -10,6 +10,8 @@
 #include <regex>
 
 #include "engine/render/CanvasMapping.h"
+#include "engine/ui/CountUp.h"
+#include "engine/ui/IconSwitch.h"
 #include "tests/ui/UiFixture.h"
 
 using namespace uitest;
@@ -234,4 +236,86 @@ TEST_F(UiDraws, SpriteNamesAreLoadedOnceAndAMissOnlyWarnsOnce) {
   }
   EXPECT_EQ(loads, 2);
   EXPECT_EQ(cap.count("\"nope\" could not be loaded"), 1);
+}
+
+TEST_F(UiDraws, IconsDrawTheirCodePointFromTheIconFaceInsteadOfTheText) {
+  auto* t = box("Pause", canvas, {{60, 60}})->addComponent<Text>();
+  t->icon = static_cast<ui::Icon>(1);  // the first named icon
+  t->bold = true;
+  auto out = draws();
+  ASSERT_EQ(out.size(), 1u);
+  const auto& d = std::get<render::UiText>(out[0]);
+  EXPECT_TRUE(d.icon);
+  EXPECT_FALSE(d.bold) << "the icon font has one face";
+  EXPECT_EQ(d.text, render::utf8Of(render::kIconGlyphs[0].codepoint));
+  EXPECT_EQ(d.text.size(), 3u) << "a private-use code point is three UTF-8 bytes";
+
+  t->icon = ui::Icon::None;
+  t->text = "II";
+  EXPECT_FALSE(std::get<render::UiText>(draws()[0]).icon);
+}
+
+TEST_F(UiDraws, LabelsShrinkToFitDownToTheirFloorScaledWithTheElement) {
+  auto* t = box("Label", canvas, {{200, 50}})->addComponent<Text>();
+  t->text = "More games";
+  t->fontSize = 30;
+  t->minFontSize = 12;
+  t->object().transform().setLocalScale({0.5f, 0.5f, 1});
+  auto d = std::get<render::UiText>(draws()[0]);
+  EXPECT_FLOAT_EQ(d.fontSize, 15);
+  EXPECT_FLOAT_EQ(d.minFontSize, 6);
+  t->minFontSize = 40;  // a floor above the size never grows the text
+  d = std::get<render::UiText>(draws()[0]);
+  EXPECT_FLOAT_EQ(d.minFontSize, 15);
+}
+
+TEST_F(UiDraws, ACountUpRunsFromZeroToTheValueWhileTheTextKeepsIt) {
+  SceneObject* o = box("Score", canvas, {{200, 50}});
+  auto* t = o->addComponent<Text>();
+  o->setActive(false);
+  auto* count = o->addComponent<ui::CountUp>();
+  count->delay = 0.5f;
+  count->duration = 0.5f;
+  o->setActive(true);
+  t->text = "750";  // set by the page after the count began, as a page's enable does
+  auto shown = [&] { return std::get<render::UiText>(draws()[0]).text; };
+  std::vector<int> seen;
+  for (int frame = 0; frame < 75; ++frame) {
+    idle();
+    seen.push_back(std::stoi(shown()));
+    EXPECT_EQ(t->text, "750") << "what the game set stays readable";
+  }
+  EXPECT_EQ(seen[20], 0) << "nothing counts before the delay";
+  EXPECT_GT(seen[45], 0);
+  EXPECT_LT(seen[45], 750);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << "it only counts up";
+  EXPECT_EQ(seen.back(), 750);
+  EXPECT_FALSE(t->shownText) << "done: the text itself draws again";
+
+  t->text = "1/3";  // no integer: shown as it is, even while counting
+  o->setActive(false);
+  o->setActive(true);
+  idle();
+  EXPECT_EQ(shown(), "1/3");
+}
+
+TEST_F(UiDraws, AnIconSwitchFollowsItsLabel) {
+  SceneObject* button = box("Sound", canvas, {{220, 64}});
+  auto* label = box("Label", button)->addComponent<Text>();
+  label->text = "Sound on";
+  SceneObject* iconObject = box("Icon", button);
+  auto* icon = iconObject->addComponent<Text>();
+  iconObject->setActive(false);
+  auto* sw = iconObject->addComponent<ui::IconSwitch>();
+  sw->source = label;
+  const auto on = static_cast<ui::Icon>(5), off = static_cast<ui::Icon>(6);
+  sw->cases = {{"Sound on", on}, {"Sound off", off}};
+  iconObject->setActive(true);
+  EXPECT_EQ(icon->icon, on) << "set as soon as it shows";
+  label->text = "Sound off";
+  idle();
+  EXPECT_EQ(icon->icon, off);
+  label->text = "Muted";  // no case: left as it was
+  idle();
+  EXPECT_EQ(icon->icon, off);
 }

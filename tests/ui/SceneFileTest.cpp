@@ -111,6 +111,24 @@ TEST_F(UiSceneFile, ValuesAWidgetCannotTakeNameTheirObjectAndField) {
   EXPECT_EQ(world.rootCount(), 1u) << "nothing of a refused file joins the world";
 }
 
+TEST_F(UiSceneFile, IconsAreNamedAndAnUnknownNameIsAnErrorListingTheNames) {
+  auto errors = load(R"({"objects": [
+    {"name": "HUD", "components": [{"type": "Canvas"}], "children": [
+      {"name": "Pause", "components": [{"type": "Text", "icon": "pause"}]}]}]})");
+  ASSERT_TRUE(errors.empty()) << errors[0].toString();
+  const auto* pause = world.find("/HUD/Pause")->getComponent<Text>();
+  EXPECT_EQ(codepointOf(pause->icon), U'\xF04C');
+
+  errors = load(R"({"objects": [
+    {"name": "Menu", "components": [{"type": "Canvas"}], "children": [
+      {"name": "Sound", "components": [{"type": "Text", "icon": "speaker"}]}]}]})");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].objectPath, "/Menu/Sound");
+  EXPECT_NE(errors[0].field.find("icon"), std::string::npos) << errors[0].toString();
+  EXPECT_NE(errors[0].message.find("\"speaker\""), std::string::npos) << errors[0].toString();
+  EXPECT_NE(errors[0].message.find("sound-on"), std::string::npos) << "lists the names it takes";
+}
+
 TEST_F(UiSceneFile, RegisteringTwiceKeepsTheTablesLiveComponentsUse) {
   const ClassInfo* before = ClassRegistry::instance().find("Button");
   ASSERT_NE(before, nullptr);
