@@ -253,6 +253,14 @@ def lamps(zs, x=7.6):
     return out
 
 
+def short_street():
+    """The street the archer stands in, ending at a crossing 24 m ahead."""
+    return use("Street", "Street", [0, 0, 0], override={
+        "Road.scale": [14, 0.02, 30], "Road.position": [0, 0.01, 9], "Centre.scale": [0.2, 0.01, 30],
+        "Centre.position": [0, 0.025, 9], "PavementL.scale": [7, 0.16, 30], "PavementL.position": [-10.5, 0.08, 9],
+        "PavementR.scale": [7, 0.16, 30], "PavementR.position": [10.5, 0.08, 9]})
+
+
 LEVELS = {}
 
 LEVELS[1] = {
@@ -330,10 +338,7 @@ LEVELS[4] = {
         use("BusStop", "BusStop", [-11, 0.1, 33]), use("Kiosk", "Kiosk", [13, 0.1, 35], rot=[0, -20, 0]),
         use("Planter", "TreeA", [-1.5, 0.1, 42]), use("Planter", "TreeB", [5.5, 0.1, 44]),
         use("TrafficLight", "LightL", [-7.5, 0.16, 17]), use("TrafficLight", "LightR", [7.5, 0.16, 31], rot=[0, 180, 0]),
-        use("Street", "Street", [0, 0, 0], override={"Road.scale": [14, 0.02, 30], "Road.position": [0, 0.01, 9],
-                                                     "Centre.scale": [0.2, 0.01, 30], "Centre.position": [0, 0.025, 9],
-                                                     "PavementL.scale": [7, 0.16, 30], "PavementL.position": [-10.5, 0.08, 9],
-                                                     "PavementR.scale": [7, 0.16, 30], "PavementR.position": [10.5, 0.08, 9]}),
+        short_street(),
     ] + street_side("L", -14, 2, 18, [15, 21], 5) + street_side("R", 14, 2, 18, [19, 13], 1)
       + [building("Across%d" % i, [x, 0, 56], 11.6, h, 2 + i, d=12) for i, (x, h) in
          enumerate([(-30, 17), (-18, 23), (-6, 14), (6, 20), (18, 26), (30, 15)])]
@@ -442,10 +447,7 @@ LEVELS[8] = {
         use("Kiosk", "Kiosk", [14, 0.1, 40], rot=[0, -25, 0]),
         use("Planter", "TreeA", [-14, 0.1, 50]), use("Planter", "TreeB", [12, 0.1, 60]), use("Planter", "TreeC", [-2, 0.1, 70]),
         use("Bench", "BenchA", [-16, 0.1, 36], rot=[0, 90, 0]), use("Bench", "BenchB", [16, 0.1, 52], rot=[0, -90, 0]),
-        use("Street", "Street", [0, 0, 0], override={"Road.scale": [14, 0.02, 30], "Road.position": [0, 0.01, 9],
-                                                     "Centre.scale": [0.2, 0.01, 30], "Centre.position": [0, 0.025, 9],
-                                                     "PavementL.scale": [7, 0.16, 30], "PavementL.position": [-10.5, 0.08, 9],
-                                                     "PavementR.scale": [7, 0.16, 30], "PavementR.position": [10.5, 0.08, 9]}),
+        short_street(),
     ] + street_side("L", -14, 2, 16, [14, 18], 2) + street_side("R", 14, 2, 16, [17, 12], 6)
       + street_side("SqL", -26, 30, 84, [15, 11, 19, 13], 1) + street_side("SqR", 30, 30, 64, [13, 18, 12], 3)
       + skyline("Far", 104, [-30, -16, -2, 12, 26], 6) + sky(8)}
