@@ -9,6 +9,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectBox.h"
+#include "engine/ui/RowLayout.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Viewport.h"
 
@@ -25,6 +26,7 @@ void registerUiClasses() {
   r.add<Viewport>("Viewport");
   r.add<IconSwitch>("IconSwitch");
   r.add<CountUp>("CountUp");
+  r.add<RowLayout>("RowLayout");
 }
 
 }  // namespace engine::ui

@@ -56,6 +56,20 @@ def btn(use, name, label, target, method, pos, size, color=None, font=None):
     if color: o["Image.color"] = color
     if font: o["Label/Text.fontSize"] = font
     return {"use": use, "name": name, "position": pos, "override": o}
+# A button with an icon before its label, or only an icon (common/widgets.json).
+def ibtn(name, icon, label, target, method, pos, size, style=None, extra=None):
+    o = {"Icon/Text.icon": icon, "RectBox.size": size,
+         "Button.onClick": [{"target": target, "component": method[0], "method": method[1]}]}
+    if label is not None: o["Label/Text.text"] = label
+    if style: o["Image.style"] = style
+    o.update(extra or {})
+    return {"use": "IconButton" if label is not None else "RoundIconButton", "name": name, "position": pos, "override": o}
+# The coins the player holds, a coin before the number.
+def coins(offset):
+    return {"name": "Coins", "components": [{"type": "RectBox", "offset": offset, "size": [170, 50]}, {"type": "Image", "style": "hud-chip", "color": "#ffffff"}],
+            "children": [{"name": "Icon", "components": [{"type": "RectBox", "offset": [-58, 0], "size": [40, 40]},
+                                                          {"type": "Text", "icon": "coins", "fontSize": 28, "color": "#ffd34d"}]},
+                         text("Text", "0", [20, 0], [110, 44], 28, "#ffd34d", True)]}
 def text(name, t, pos, size, fs, color="#3b2a1a", bold=False, align="center"):
     return {"name": name, "components": [{"type": "RectBox", "offset": pos, "size": size},
             {"type": "Text", "text": t, "fontSize": fs, "color": color, "bold": bold, "alignment": align}]}
@@ -75,20 +89,19 @@ shop = {"name": "Shop", "components": [
     {"use": "Backdrop", "name": "Backdrop", "override": {"Image.color": "#00000000"}},
     {"use": "PageBoard", "name": "Board", "override": {"RectBox.size": [860, 560], "Frame/Title/Text.text": "Bow Shop"}, "children": [
       bowstand,
-      {"name": "Coins", "components": [{"type": "RectBox", "offset": [-330, 236], "size": [160, 50]}, {"type": "Image", "color": "#3b2a1a"}],
-       "children": [text("Text", "0", [0, 0], [150, 44], 28, "#ffd34d", True)]},
-      btn("SmallButton", "Prev", "<", SHOP, (UP, "OnPrevBowClick"), [-350, 40, 0], [70, 90], None, 44),
-      btn("SmallButton", "Next", ">", SHOP, (UP, "OnNextBowClick"), [-60, 40, 0], [70, 90], None, 44),
+      coins([-330, 236]),
+      ibtn("Prev", "previous", None, SHOP, (UP, "OnPrevBowClick"), [-350, 40, 0], [70, 90], "button-secondary", {"Icon/Text.fontSize": 40}),
+      ibtn("Next", "next", None, SHOP, (UP, "OnNextBowClick"), [-60, 40, 0], [70, 90], "button-secondary", {"Icon/Text.fontSize": 40}),
       {"name": "Stats", "components": [{"type": "RectBox", "offset": [200, 80], "size": [400, 150]}], "children": [
           {"name": "Length", "children": [text("Text", "", [0, 50], [400, 40], 24, align="left")]},
           {"name": "Weight", "children": [text("Text", "", [0, 0], [400, 40], 24, align="left")]},
           {"name": "Range", "children": [text("Text", "", [0, -50], [400, 40], 24, align="left")]}]},
       {"name": "Cost", "children": [text("Text", "Cost: 0", [200, -20], [400, 44], 30, "#a85a1c", True)]},
-      btn("SmallButton", "Buy", "Buy", SHOP, (UP, "OnBuyClick"), [200, -85, 0], [220, 64], "#5b8a3c", None),
-      btn("SmallButton", "Status", "Select", SHOP, (UP, "OnSelectClick"), [200, -50, 0], [260, 64], "#3f6fa8", None),
-      btn("BigButton", "Play", "Play", SHOP, (UP, "playClick"), [120, -200, 0], [300, 92]),
-      btn("BoardButton", "Home", "Home", SHOP, (UP, "homeClick"), [-200, -200, 0], [220, 70]),
-      btn("SmallButton", "Close", "X", SHOP, (UP, "CloseAnim"), [395, 245, 0], [64, 64], "#a8443f", 36)]}]}
+      ibtn("Buy", "coins", "Buy", SHOP, (UP, "OnBuyClick"), [200, -85, 0], [220, 64], "button-go"),
+      ibtn("Status", "check", "Select", SHOP, (UP, "OnSelectClick"), [200, -50, 0], [260, 64], "button-secondary"),
+      ibtn("Play", "play", "Play", SHOP, (UP, "playClick"), [120, -200, 0], [300, 92], "button-go", {"Label/Text.fontSize": 40, "Icon/Text.fontSize": 40}),
+      ibtn("Home", "home", "Home", SHOP, (UP, "homeClick"), [-200, -200, 0], [220, 70], "button-secondary"),
+      ibtn("Close", "close", None, SHOP, (UP, "CloseAnim"), [395, 245, 0], [64, 64], "button-close", {"Icon/Text.fontSize": 30})]}]}
 
 CH = "/Canvas/Characters"
 CS = "characterSelection"
@@ -106,19 +119,18 @@ chars = {"name": "Characters", "components": [
   "children": [
     {"use": "Backdrop", "name": "Backdrop", "override": {"Image.color": "#00000000"}},
     {"use": "PageBoard", "name": "Board", "override": {"RectBox.size": [860, 560], "Frame/Title/Text.text": "Choose your archer"}, "children": [
-      {"name": "Coins", "components": [{"type": "RectBox", "offset": [-330, 236], "size": [160, 50]}, {"type": "Image", "color": "#3b2a1a"}],
-       "children": [text("Text", "0", [0, 0], [150, 44], 28, "#ffd34d", True)]},
+      coins([-330, 236]),
       {**card("Boy", -200, "Boy", "Forest world", "CardBoy"), "children": card("Boy", -200, "Boy", "Forest world", "CardBoy")["children"] + [
-          btn("SmallButton", "Select", "Select", CH, (CS, "boySelectClick"), [0, -200, 0], [220, 64], "#5b8a3c", None)]},
+          ibtn("Select", "check", "Select", CH, (CS, "boySelectClick"), [0, -200, 0], [220, 64], "button-go")]},
       {**card("Girl", 200, "Girl", "City world", "CardGirl"), "children": card("Girl", 200, "Girl", "City world", "CardGirl")["children"] + [
           {"name": "Buy", "components": [{"type": "RectBox", "offset": [0, -190], "size": [300, 90]}], "children": [
               # While she is locked the girl shows faded behind a veil of the card's colour.
               {"name": "Veil", "components": [{"type": "RectBox", "offset": [0, 158], "size": [300, 200]},
                   {"type": "Image", "color": "#e9d6a4b0", "hitTarget": False}]},
-              text("Price", "Locked - 5000 coins", [0, 30], [300, 36], 22, "#a8443f", True),
-              btn("SmallButton", "Unlock", "Unlock", CH, (CS, "buyGirlCharacter"), [0, -20, 0], [220, 60], "#c9a227", None)]},
-          btn("SmallButton", "Select", "Select", CH, (CS, "girlSelectClick"), [0, -200, 0], [220, 64], "#5b8a3c", None)]},
-      btn("SmallButton", "Close", "X", CH, (CS, "Close"), [395, 245, 0], [64, 64], "#a8443f", 36)]}]}
+              text("Price", "Locked - 5000 coins", [0, -68], [300, 36], 22, "#a8443f", True),
+              ibtn("Unlock", "lock", "Unlock", CH, (CS, "buyGirlCharacter"), [0, -10, 0], [220, 64], "button-primary")]},
+          ibtn("Select", "check", "Select", CH, (CS, "girlSelectClick"), [0, -200, 0], [220, 64], "button-go")]},
+      ibtn("Close", "close", None, CH, (CS, "Close"), [395, 245, 0], [64, 64], "button-close", {"Icon/Text.fontSize": 30})]}]}
 
 scene = {
   "comment": "Level selection: the map of fifty level icons along a path, the bow shop and the character page over it. Generated layout: each icon Iconn has its number as first child and its tap collider two levels below (Body/Disc); ordinary tiles are the first child of the icon's parent, raised positions keep theirs three levels up.",
@@ -137,8 +149,10 @@ scene = {
         "backBtn": "/Canvas/Back", "chooseCharBtn": "/Canvas/Character",
         "lvlLockedBG": {"color": "#55555580"}, "lvlLockedMat": [{"color": "#8c8c84"}, {"color": "#6a6a78"}]}]},
     {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
-        btn("BoardButton", "Back", "Back", "/SelectLevel", ("SelectLevel", "OnBackClick"), [-520, 300, 0], [200, 70]),
-        btn("BoardButton", "Character", "Archer", "/SelectLevel", ("SelectLevel", "chooseCharacterClick"), [520, 300, 0], [200, 70]),
+        ibtn("Back", "home", "Back", "/SelectLevel", ("SelectLevel", "OnBackClick"), [0, 0, 0], [200, 70], "button-secondary",
+             {"RectBox.anchorMin": [0, 1], "RectBox.anchorMax": [0, 1], "RectBox.pivot": [0, 1], "RectBox.offset": [20, -20]}),
+        ibtn("Character", "character", "Archer", "/SelectLevel", ("SelectLevel", "chooseCharacterClick"), [0, 0, 0], [200, 70], "button-primary",
+             {"RectBox.anchorMin": [1, 1], "RectBox.anchorMax": [1, 1], "RectBox.pivot": [1, 1], "RectBox.offset": [-20, -20]}),
         text("Hint", "Drag to see more levels, tap a level to play", [0, -320], [800, 40], 26, "#ffffff", True),
         shop, chars]}]}
 json.dump(scene, open(os.path.join(ROOT, "content", "scenes", "LevelSelection.json"), "w"), indent=1)
