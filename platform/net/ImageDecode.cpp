@@ -62,6 +62,20 @@ std::optional<Size> jpegSize(std::string_view b) {
   return std::nullopt;
 }
 
+// stb_image grows its buffer for the compressed data by a chunk's declared length before it
+// reads the chunk, so a few bytes claiming a chunk of a gigabyte cost gigabytes. Every chunk
+// must lie inside the file.
+bool pngChunksFit(std::string_view b) {
+  std::uint64_t pos = 8;
+  while (pos + 8 <= b.size()) {
+    const std::uint64_t length = std::uint64_t{be16(b, pos)} << 16 | be16(b, pos + 2);
+    if (pos + 12 + length > b.size()) return false;
+    if (b.substr(pos + 4, 4) == "IEND") return true;
+    pos += 12 + length;
+  }
+  return true;
+}
+
 struct StbFree {
   void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
 };
@@ -103,6 +117,9 @@ DecodedImage decodeImage(std::string_view bytes, const ImageLimits& limits) {
                          std::to_string(declared->height) + " is over the " +
                          std::to_string(limits.maxSide) + "x" + std::to_string(limits.maxSide) +
                          " limit"};
+
+  if (isPng(bytes) && !pngChunksFit(bytes))
+    return {nullptr, "corrupt picture: a chunk runs past the end of the data"};
 
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   const int length = static_cast<int>(bytes.size());

@@ -137,11 +137,17 @@ std::string checkFontTables(std::span<const std::uint8_t> bytes) {
   // cmap: every encoding record, and the header of the subtable it points at.
   const std::uint64_t subtables = be16(b + cmap.offset + 2);
   if (4 + 8 * subtables > cmap.length) return "has a 'cmap' table past its end";
+  // The parser maps characters through the last Unicode subtable it finds, and gives up on
+  // the spot (an assertion) at a format it does not know.
+  std::optional<std::uint16_t> used;
   for (std::uint64_t i = 0; i < subtables; ++i) {
-    const std::uint64_t at = be32(b + cmap.offset + 4 + 8 * i + 4);
+    const std::uint8_t* record = b + cmap.offset + 4 + 8 * i;
+    const std::uint16_t platform = be16(record), encoding = be16(record + 2);
+    const std::uint64_t at = be32(record + 4);
     if (at + 4 > cmap.length) return "has a 'cmap' subtable past the table's end";
     const std::uint8_t* sub = b + cmap.offset + at;
     const std::uint16_t format = be16(sub);
+    if (platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10))) used = format;
     // Formats 0, 4 and 6 give their length in 16 bits; 12 and 13 in 32 bits after a pad.
     std::uint64_t length = be16(sub + 2);
     if (format == 12 || format == 13) {
@@ -152,9 +158,15 @@ std::string checkFontTables(std::span<const std::uint8_t> bytes) {
     } else if (format == 4) {
       if (length < 16 || length < 16 + 8 * std::uint64_t{be16(sub + 6) / 2u})
         return "has a 'cmap' subtable too short";
+    } else if (format == 6) {
+      if (at + 10 > cmap.length || length < 10 + 2 * std::uint64_t{be16(sub + 8)})
+        return "has a 'cmap' subtable too short";
     }
     if (at + length > cmap.length) return "has a 'cmap' subtable past the table's end";
   }
+  if (used && *used != 0 && *used != 4 && *used != 6 && *used != 12 && *used != 13)
+    return "maps characters with a 'cmap' format (" + std::to_string(*used) +
+           ") that cannot be read";
 
   // Glyph counts: metrics for every glyph, and glyph outlines inside 'glyf'.
   const std::uint64_t glyphs = be16(b + maxp.offset + 4);

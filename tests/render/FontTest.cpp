@@ -242,6 +242,17 @@ TEST(FontLoad, DamagedTablesAreRefusedBeforeTheParserSeesThem) {
          std::fill_n(b.begin() + cmap + 8, 4, 0x7f);  // the first subtable's offset
        },
        "'cmap' subtable past the table's end"},
+      {"cmap in a format the parser cannot read",
+       [](auto& b) {
+         const std::size_t cmap = be32(b, recordOf(b, "cmap") + 8);
+         const std::size_t subtables = std::size_t{b[cmap + 2]} << 8 | b[cmap + 3];
+         for (std::size_t i = 0; i < subtables; ++i) {
+           const std::size_t at = cmap + be32(b, cmap + 4 + 8 * i + 4);
+           b[at] = 0;
+           b[at + 1] = 3;  // no such format
+         }
+       },
+       "'cmap' format (3) that cannot be read"},
   };
   for (const auto& c : cases) {
     auto bytes = good;
