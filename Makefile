@@ -1,5 +1,5 @@
 # The two commands of the README, plus benchmarks. Each one installs what it needs first.
-.PHONY: play test bench fuzz deps build-release build-debug build-asan build-package package web serve-web bench-web format
+.PHONY: play test bench fuzz soak deps build-release build-debug build-asan build-package package web serve-web bench-web format
 
 JOBS ?= $(shell nproc)
 
@@ -60,3 +60,8 @@ format:
 # Every fuzz target for FUZZ_SECONDS (default 60) each, with clang's libFuzzer, ASan and UBSan.
 fuzz: deps
 	bash scripts/fuzz
+
+# The long runs that do not fit in make test (scripts/soak): the kill test at 250 kills
+# (SOAK_KILLS) and the autoplay bot for a million frames under ASan (SOAK_FRAMES).
+soak: build-debug build-asan
+	bash scripts/soak

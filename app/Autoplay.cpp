@@ -8,19 +8,43 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsSystem.h"
+#include "engine/prefs/Prefs.h"
 #include "gameplay/CameraStraightAim.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/UIManager.h"
 #include "progression/SaveMe.h"
+#include "shell/PrefKeys.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#elif defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace app {
 
 namespace {
+
+// Live heap bytes, as a soak reads its memory: under ASan its allocator's own count, which
+// leaves out the quarantine of freed blocks that the process's size includes.
+std::string heapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  const double bytes = static_cast<double>(__sanitizer_get_current_allocated_bytes());
+#elif defined(__GLIBC__)
+  const double bytes = static_cast<double>(mallinfo2().uordblks);
+#else
+  const double bytes = 0;  // no count to read here
+#endif
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MB", bytes / (1024.0 * 1024.0));
+  return text;
+}
 
 using Kind = engine::PointerEvent::Kind;
 
@@ -121,7 +145,8 @@ bool within(const engine::SceneObject* o, const engine::SceneObject* root) {
 
 }  // namespace
 
-Autoplay::Autoplay(engine::World& world, int lastLevel) : world_(world), lastLevel_(lastLevel) {}
+Autoplay::Autoplay(engine::World& world, int lastLevel, int rounds)
+    : world_(world), lastLevel_(lastLevel), rounds_(std::max(rounds, 1)) {}
 
 std::vector<engine::SceneObject*> Autoplay::candidates() const {
   std::vector<engine::SceneObject*> out;
@@ -251,9 +276,13 @@ void Autoplay::endLevel(std::int64_t frame, bool won) {
   arrowsUsed_ += used;
   frames_ += frame - levelStart_;
   lastPlayed_ = level_;
+  // The complete page has stored the outcome by now: what the store holds after it.
+  auto& store = engine::prefs();
   engine::log::info("autoplay: level " + std::to_string(level_) + (won ? " won" : " lost") +
                     " with " + std::to_string(used) + " of " + std::to_string(arrowsAtStart_) +
-                    " arrows in " + std::to_string(frame - levelStart_) + " frames");
+                    " arrows in " + std::to_string(frame - levelStart_) + " frames; stored: " +
+                    std::to_string(store.getInt(PrefKeys::kCoins, 0)) + " coins, total score " +
+                    std::to_string(store.getInt(PrefKeys::kTotalScore, 0)));
   phase_ = Phase::Over;
   waitUntil_ = frame + kNextLevelDelay;
 }
@@ -398,13 +427,22 @@ void Autoplay::poll(std::int64_t frame, engine::Pointer& pointer) {
   GameManager* gm = level();
   if (phase_ == Phase::Over) {
     if (frame < waitUntil_) return;
+    int next = level_ + 1;
     if (level_ >= lastLevel_) {
-      finished_ = true;
-      engine::log::info(summary());
-      return;
+      ++round_;
+      if (rounds_ > 1)
+        engine::log::info("autoplay: round " + std::to_string(round_) + " of " +
+                          std::to_string(rounds_) + " over; " + summary() + "; heap in use " +
+                          heapInUse());
+      if (round_ >= rounds_) {
+        finished_ = true;
+        engine::log::info(summary());
+        return;
+      }
+      next = firstLevel_;  // a soak goes round again
     }
     // On to the next level, as the replay button reloads a level with a new number.
-    GameManager::lvlNumber = level_ + 1;
+    GameManager::lvlNumber = next;
     GameManager::isCameFromStarting = true;
     world_.requestScene(world_.sceneName());
     gameManager_ = nullptr;

@@ -22,8 +22,10 @@ namespace app {
 class Autoplay : public engine::PointerSource {
  public:
   // Plays every level it finds running, from the first one reached up to `lastLevel`, then
-  // reports and finishes. Away from a level it leaves the pointer alone.
-  Autoplay(engine::World& world, int lastLevel);
+  // reports and finishes; with `rounds` above one it goes through them that many times (a
+  // soak), reporting the heap in use after each round. Away from a level it leaves the pointer
+  // alone.
+  Autoplay(engine::World& world, int lastLevel, int rounds = 1);
 
   void poll(std::int64_t frame, engine::Pointer& pointer) override;
 
@@ -68,6 +70,8 @@ class Autoplay : public engine::PointerSource {
 
   engine::World& world_;
   int lastLevel_;
+  int rounds_;
+  int round_ = 0;
   Phase phase_ = Phase::Idle;
   bool finished_ = false;
 

@@ -95,7 +95,7 @@ bool GameHost::start() {
   }
   if (options_.autoplay) {
     // The last forest level ends the run; a level reached from the menus counts as the first.
-    auto bot = std::make_unique<Autoplay>(*world_, kLastForestLevel);
+    auto bot = std::make_unique<Autoplay>(*world_, kLastForestLevel, options_.rounds);
     autoplay_ = bot.get();
     world_->system<engine::Pointer>().addSource(std::move(bot));
   }

@@ -38,6 +38,7 @@ const char* usageText() {
          "  --content DIR            content folder (scenes, settings)\n"
          "  --demo                   a short scripted demo (used without a display)\n"
          "  --autoplay               a bot plays every level reached, up to the last, and reports\n"
+         "  --rounds N               with --autoplay: play the levels N times over (a soak)\n"
          "  --version                the version of this build\n"
          "  --help                   this text\n"
          "\n"
@@ -128,7 +129,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         }
         o.quality = v;
       }
-    } else if (a == "--frames" || a == "--level" || a == "--seed") {
+    } else if (a == "--frames" || a == "--level" || a == "--seed" || a == "--rounds") {
       if (!(v = value(a.c_str()))) return std::nullopt;
       int n = 0;
       if (!toInt(v, n) || n < 0) {
@@ -138,6 +139,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       if (a == "--frames") o.frames = n;
       if (a == "--level") o.level = n;
       if (a == "--seed") o.seed = static_cast<unsigned>(n);
+      if (a == "--rounds") o.rounds = n;
     } else {
       error = "unknown option \"" + a + "\"";
       return std::nullopt;

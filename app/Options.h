@@ -30,6 +30,7 @@ struct Options {
   std::optional<std::string> screenshot;  // PNG written after the last frame
   std::optional<std::string> content;     // content folder
   std::optional<int> frames;
+  int rounds = 1;                      // with --autoplay: times through the levels (a soak)
   bool stats = false;                  // frame times per scene at exit
   std::optional<std::string> quality;  // graphics.quality for this run
   unsigned seed = 1;
