@@ -62,7 +62,7 @@ constexpr float kSpare = 0.8f;          // share of the screen a planned drag ma
 constexpr float kFarOffset = 60.0f;     // an offset this far from the aim wants a regrip
 constexpr int kGripFrames = 3;          // a regrip lets go well before the draw is full
 constexpr int kPatience = 600;          // frames to wait for a sure shot before taking any
-constexpr int kBlockedWait = 300;       // frames a drawn bow waits for a clear line
+constexpr int kBlockedWait = 60;        // frames a drawn bow waits for a clear line
 // Where the pointer may go, on the reference screen: clear of the header's buttons.
 constexpr float kBoxLeft = 40, kBoxRight = 1240, kBoxBottom = 40, kBoxTop = 600;
 const glm::vec2 kTapAt{640, 300};
@@ -237,6 +237,10 @@ std::optional<int> Autoplay::holdFor(std::int64_t frame, const AutoplayForecast&
     const Shot s = plan(frame, frame + h, target, true);
     if (!s.reachable || (sureOnly && (!target.sure(s.horizon) || passesAnEnd(target, s.meets))))
       continue;
+    // Something standing (or passing) in the way now: a later meeting may be clear of it.
+    if (const CameraStraightAim* aim = aimOf(level());
+        aim && aim->inarrow && !lineClear(aim->inarrow->transform().position(), s.meets))
+      continue;
     // Planned from the middle of the screen, then pressed where the drag stays on it.
     const glm::vec2 drag = s.pointerTo - centre;
     // With room to spare, for the corrections of the frames to come.
@@ -374,11 +378,10 @@ bool Autoplay::passesAnEnd(const AutoplayForecast& target, const glm::vec3& meet
   return false;
 }
 
-bool Autoplay::lineClear(float distance) const {
-  CameraStraightAim* aim = aimOf(level());
-  if (!aim || !aim->inarrow) return true;
-  const glm::vec3 from = aim->inarrow->transform().position();
-  const auto hit = world_.system<engine::PhysicsSystem>().raycast(from, aim->transform().forward());
+bool Autoplay::lineClear(const glm::vec3& from, const glm::vec3& to) const {
+  const float distance = glm::distance(from, to);
+  if (distance < 1e-3f) return true;
+  const auto hit = world_.system<engine::PhysicsSystem>().raycast(from, (to - from) / distance);
   // A moving target is led: the line passes where it will be, and what lies beyond is no bar.
   constexpr float kBeyond = 1.0f;
   if (!hit || !hit->object || glm::distance(hit->point, from) > distance - kBeyond) return true;
@@ -398,9 +401,12 @@ void Autoplay::hold(std::int64_t frame, engine::Pointer& pointer) {
     // aim kept on the target meanwhile.
     const Shot now = f ? plan(frame, frame, *f) : Shot{};
     const CameraStraightAim* aim = aimOf(level());
-    const float distance =
-        aim && aim->inarrow ? glm::distance(now.meets, aim->inarrow->transform().position()) : 0;
-    if (f && !lineClear(distance) && frame < lastShot_ + kMaxHold + kBlockedWait) {
+    bool clear = true;
+    if (f && aim && aim->inarrow) {
+      const glm::vec3 from = aim->inarrow->transform().position();
+      clear = lineClear(from, from + aim->transform().forward() * glm::distance(from, now.meets));
+    }
+    if (!clear && frame < lastShot_ + kMaxHold + kBlockedWait) {
       ++release_;
     } else {
       pointer.push({Kind::Up, at_});

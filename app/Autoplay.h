@@ -62,8 +62,8 @@ class Autoplay : public engine::PointerSource {
   // A press now and a release `hold` frames later that can reach the target, if one can.
   std::optional<int> holdFor(std::int64_t frame, const AutoplayForecast& target, bool sureOnly,
                              const engine::Pointer& pointer);
-  // Nothing but targets stands between the held arrow and a point this far along the view.
-  bool lineClear(float distance) const;
+  // Nothing but targets stands between the two points.
+  bool lineClear(const glm::vec3& from, const glm::vec3& to) const;
   // A target not yet seen round its whole way would reach the end where it jumps back (to go
   // round again) before the arrow meets it.
   bool passesAnEnd(const AutoplayForecast& target, const glm::vec3& meets) const;

@@ -22,6 +22,7 @@ namespace app {
 
 namespace {
 constexpr int kLastForestLevel = 13;
+constexpr int kLastCityLevel = 8;
 }  // namespace
 
 GameHost::GameHost(const Options& options, ContentDirs dirs)
@@ -93,17 +94,18 @@ bool GameHost::start() {
     }
     world_->system<engine::Pointer>().addSource(std::move(loaded.script));
   }
-  if (options_.autoplay) {
-    // The last forest level ends the run; a level reached from the menus counts as the first.
-    auto bot = std::make_unique<Autoplay>(*world_, kLastForestLevel, options_.rounds);
-    autoplay_ = bot.get();
-    world_->system<engine::Pointer>().addSource(std::move(bot));
-  }
   // A level number alone opens the forest level scene straight away, as the map would.
   const std::string first = options_.scene.value_or(options_.level ? "level1" : "0");
   // A world's level scene opened directly plays in that world (its aim limits, its unlocks).
   if (first == "level1" || first == "level2")
     GameManager::selectedWorld = first == "level2" ? 2 : 1;
+  if (options_.autoplay) {
+    // The world's last level ends the run; a level reached from the menus counts as the first.
+    const int last = first == "level2" ? kLastCityLevel : kLastForestLevel;
+    auto bot = std::make_unique<Autoplay>(*world_, last, options_.rounds);
+    autoplay_ = bot.get();
+    world_->system<engine::Pointer>().addSource(std::move(bot));
+  }
   const auto startup = scenes_->resolve("0");
   if (startup && scenes_->resolve(first) != startup) adoptStartupSurvivors(*startup);
   if (!scenes_->open(*world_, first)) {

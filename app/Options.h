@@ -20,7 +20,7 @@ struct Options {
   bool classes = false;  // `fletch classes`
   bool headless = false;
   bool demo = false;
-  bool autoplay = false;  // the bot plays from the level reached to the last forest level //
+  bool autoplay = false;  // the bot plays from the level reached to its world's last level //
                           // headless demo of `make play` without a display
   std::optional<std::string> scene;  // name, build index, or a .json file
   std::optional<int> level;          // level number for a level scene opened directly
