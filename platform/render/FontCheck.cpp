@@ -48,6 +48,12 @@ std::string checkComposites(const std::uint8_t* glyf, const std::vector<std::uin
     const std::uint64_t from = starts[g], to = starts[g + 1];
     if (to <= from) continue;  // an empty glyph
     if (to - from < 10) return "has a cut-off glyph";
+    // The glyph packer sizes each glyph by its box; one inside out gives a negative size.
+    const auto corner = [&](std::uint64_t at) {
+      return static_cast<std::int16_t>(be16(glyf + at));
+    };
+    if (corner(from + 2) > corner(from + 6) || corner(from + 4) > corner(from + 8))
+      return "has a glyph whose box is inside out";
     if (static_cast<std::int16_t>(be16(glyf + from)) >= 0) continue;  // a simple glyph
     std::uint64_t at = from + 10;
     for (bool more = true; more;) {
