@@ -130,7 +130,8 @@ std::string checkFontTables(std::span<const std::uint8_t> bytes) {
       return "has table '" + std::string(reinterpret_cast<const char*>(rec), 4) +
              "' running past the end of the file";
     for (std::size_t n = 0; n < kNeeds.size(); ++n)
-      if (std::memcmp(rec, kNeeds[n].tag, 4) == 0) found[n] = t;
+      // The parser takes the first record of a tag: a second one must not pass for it.
+      if (std::memcmp(rec, kNeeds[n].tag, 4) == 0 && !found[n]) found[n] = t;
   }
   for (std::size_t n = 0; n < kNeeds.size(); ++n) {
     if (!found[n] && kNeeds[n].required) return "has no '" + std::string(kNeeds[n].tag) + "' table";
