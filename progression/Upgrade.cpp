@@ -154,9 +154,9 @@ void Upgrade::unlockBowWithShare() {
 }
 
 void Upgrade::own(int cost) {
-  engine::prefs().setInt(ownedKey(currentbow), 1);
+  // The coins and the bow in one write: a kill between them must not give one without the other.
+  storeManager::purchase(cost, ownedKey(currentbow));
   ShowBow(currentbow);
-  storeManager::removeCoins(cost);
   if (coins) coins->text = std::to_string(storeManager::getCoins());
 }
 

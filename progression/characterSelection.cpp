@@ -67,8 +67,8 @@ void characterSelection::girlSelectClick() {
 void characterSelection::buyGirlCharacter() {
   if (girlCost > storeManager::getCoins()) return;
   MyToast::show("Deducting 5000 coins and unlocking new world");
-  engine::prefs().setInt(PrefKeys::kWorld2Unlock, 1);
-  storeManager::removeCoins(girlCost);
+  // The coins and the world in one write: a kill between them must not give one without the other.
+  storeManager::purchase(girlCost, PrefKeys::kWorld2Unlock);
   if (totalCoins) totalCoins->text = std::to_string(storeManager::getCoins());
   showUnlocked(*this, true);
 }
