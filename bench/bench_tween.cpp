@@ -2,8 +2,9 @@
 // 100,000 running float tweens a frame: our pool against Debian's tweeny, side by side.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <tweeny/tweeny.h>
-#include <chrono>
+
 #include <vector>
 
 #include "engine/core/World.h"
@@ -64,21 +65,27 @@ void BM_TweenyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_TweenyFrame)->Unit(benchmark::kMillisecond);
 
+// This thread's CPU time: on a machine shared with other work, wall time mostly measures them.
+double cpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // Both in one run, each frame timed alternately, so the ratio compares like with like.
 void BM_PoolVersusTweeny(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
   Pool pool;
   Tweeny tweeny;
   double poolSeconds = 0, tweenySeconds = 0;
   for (auto _ : state) {
-    const auto a = Clock::now();
+    const double a = cpuSeconds();
     benchmark::DoNotOptimize(pool.frame());
-    const auto b = Clock::now();
+    const double b = cpuSeconds();
     benchmark::DoNotOptimize(tweeny.frame());
-    const auto c = Clock::now();
-    poolSeconds += std::chrono::duration<double>(b - a).count();
-    tweenySeconds += std::chrono::duration<double>(c - b).count();
-    state.SetIterationTime(std::chrono::duration<double>(c - a).count());
+    const double c = cpuSeconds();
+    poolSeconds += b - a;
+    tweenySeconds += c - b;
+    state.SetIterationTime(c - a);
   }
   const double frames = static_cast<double>(state.iterations());
   state.counters["pool_ms"] = poolSeconds / frames * 1e3;

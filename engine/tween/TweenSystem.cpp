@@ -50,6 +50,38 @@ glm::vec3 eulerFacing(const glm::vec3& dir) {
 
 // ---------- creation ----------
 
+TweenSystem::Key TweenSystem::acquireTween() {
+  std::uint32_t index;
+  if (!free_.empty()) {
+    index = free_.back();
+    free_.pop_back();
+  } else {
+    index = static_cast<std::uint32_t>(slots_.size());
+    slots_.emplace_back();
+    extras_.emplace_back();
+    generations_.push_back(0);
+  }
+  slots_[index].live = true;
+  if (inPass_) {
+    slots_[index].waiting = true;
+    waiting_.push_back(index);
+  }
+  return {index, generations_[index]};
+}
+
+void TweenSystem::releaseTween(std::uint32_t index) {
+  if (!slots_[index].live) return;
+  slots_[index] = Slot{};
+  extras_[index] = Extra{};  // lets go of its object
+  ++generations_[index];
+  free_.push_back(index);
+}
+
+void TweenSystem::setDuration(Slot& s, float duration) {
+  s.duration = duration;
+  s.perSecond = duration > 0 ? 1.0f / duration : 0.0f;
+}
+
 Tween TweenSystem::create(SceneObject* target, Property property, Axes axes, const glm::vec3& to,
                           float duration) {
   if (!target) {
@@ -60,16 +92,15 @@ Tween TweenSystem::create(SceneObject* target, Property property, Axes axes, con
     log::warning("tween on \"" + target->path() + "\": negative duration, using 0");
     duration = 0.0f;
   }
-  const auto key = slots_.acquire();
+  const Key key = acquireTween();
   Slot& s = slots_[key.index];
-  s.target = target;
+  extras_[key.index].target = target;
   s.hasTarget = true;
   s.property = property;
   s.axes = axes;
   s.end = to;
-  s.duration = duration;
+  setDuration(s, duration);
   s.ease = outExpo;
-  s.bornInPass = inPass_ ? pass_ : 0;
   return Tween(Ref<TweenSystem>(this), key.index, key.generation);
 }
 
@@ -78,28 +109,25 @@ Tween TweenSystem::createValue(SceneObject* target, float from, float to, float 
     log::warning("value tween: negative duration, using 0");
     duration = 0.0f;
   }
-  const auto key = slots_.acquire();
+  const Key key = acquireTween();
   Slot& s = slots_[key.index];
-  s.target = target;
+  extras_[key.index].target = target;
   s.hasTarget = target != nullptr;
   s.property = Property::Value;
   s.axes = X;
   s.start = glm::vec3(from);
   s.end = glm::vec3(to);
   s.current = s.start;
-  s.duration = duration;
+  setDuration(s, duration);
   s.ease = outExpo;
   s.started = true;
-  s.bornInPass = inPass_ ? pass_ : 0;
   return Tween(Ref<TweenSystem>(this), key.index, key.generation);
 }
 
-TweenSystem::Slot* TweenSystem::find(const Tween& t) {
-  return t.system_.get() == this ? slots_.find(t.index_, t.generation_) : nullptr;
-}
-
-const TweenSystem::Slot* TweenSystem::find(const Tween& t) const {
-  return const_cast<TweenSystem*>(this)->find(t);
+std::int64_t TweenSystem::find(const Tween& t) const {
+  if (t.system_.get() != this || t.index_ >= slots_.size()) return -1;
+  return slots_[t.index_].live && generations_[t.index_] == t.generation_ ? std::int64_t{t.index_}
+                                                                          : -1;
 }
 
 std::int32_t TweenSystem::intern(std::string method) {
@@ -153,7 +181,7 @@ glm::vec3 TweenSystem::read(const Slot& s, SceneObject& o) {
   return s.current;
 }
 
-void TweenSystem::write(Slot& s, SceneObject& o, const glm::vec3& v) {
+void TweenSystem::write(const Slot& s, const Extra& x, SceneObject& o, const glm::vec3& v) {
   Transform& tr = o.transform();
   switch (s.property) {
     case Property::Position:
@@ -171,7 +199,7 @@ void TweenSystem::write(Slot& s, SceneObject& o, const glm::vec3& v) {
     case Property::Value:
       break;
     case Property::Punch:
-      tr.setLocalRotation(s.base * quatFromEuler(v));
+      tr.setLocalRotation(x.base * quatFromEuler(v));
       break;
   }
 }
@@ -179,91 +207,101 @@ void TweenSystem::write(Slot& s, SceneObject& o, const glm::vec3& v) {
 // ---------- set-up through the handle ----------
 
 void TweenSystem::setFrom(const Tween& t) {
-  Slot* s = find(t);
-  if (!s) return;
-  if (s->property == Property::Value || s->property == Property::Punch) {
+  const std::int64_t i = find(t);
+  if (i < 0) return;
+  Slot& s = slots_[i];
+  if (s.property == Property::Value || s.property == Property::Punch) {
     log::warning("tween: from() applies to position, rotation and scale tweens only, ignored");
     return;
   }
-  if (s->started) {
+  if (s.started) {
     log::warning("tween: from() after the tween has started, ignored");
     return;
   }
-  SceneObject* o = s->target.get();
+  SceneObject* o = extras_[i].target.get();
   if (!o) return;
-  const glm::vec3 original = read(*s, *o);
-  s->start = s->end;
-  s->end = original;
-  if (s->property == Property::LocalEuler)
-    for (int i = 0; i < 3; ++i) s->end[i] = s->start[i] + wrap180(original[i] - s->start[i]);
-  s->started = true;
-  s->current = s->start;
-  write(*s, *o, s->start);
+  const glm::vec3 original = read(s, *o);
+  s.start = s.end;
+  s.end = original;
+  if (s.property == Property::LocalEuler)
+    for (int a = 0; a < 3; ++a) s.end[a] = s.start[a] + wrap180(original[a] - s.start[a]);
+  s.started = true;
+  s.current = s.start;
+  write(s, extras_[i], *o, s.start);
 }
 
 void TweenSystem::setDelay(const Tween& t, float seconds) {
-  Slot* s = find(t);
-  if (!s) return;
+  const std::int64_t i = find(t);
+  if (i < 0) return;
   if (!(seconds >= 0.0f)) {
     log::warning("tween: negative delay, using 0");
     seconds = 0.0f;
   }
-  s->delayLeft = seconds;
+  extras_[i].delayLeft = seconds;
+  slots_[i].delayed = seconds > 0;
 }
 
 void TweenSystem::setEase(const Tween& t, EaseFn fn) {
-  if (Slot* s = find(t)) s->ease = fn ? fn : outExpo;
+  if (const std::int64_t i = find(t); i >= 0) slots_[i].ease = fn ? fn : outExpo;
 }
 
 void TweenSystem::setPingPong(const Tween& t) {
-  if (Slot* s = find(t)) s->pingPong = true;
+  if (const std::int64_t i = find(t); i >= 0) slots_[i].pingPong = true;
 }
 
 void TweenSystem::setOnUpdate(const Tween& t, std::string method) {
-  if (Slot* s = find(t)) s->onUpdate = method.empty() ? -1 : intern(std::move(method));
+  const std::int64_t i = find(t);
+  if (i < 0) return;
+  Extra& x = extras_[i];
+  x.onUpdate = method.empty() ? -1 : intern(std::move(method));
+  slots_[i].calls = x.onUpdate >= 0 || x.onComplete >= 0;
 }
 
 void TweenSystem::setOnComplete(const Tween& t, std::string method) {
-  if (Slot* s = find(t)) s->onComplete = method.empty() ? -1 : intern(std::move(method));
+  const std::int64_t i = find(t);
+  if (i < 0) return;
+  Extra& x = extras_[i];
+  x.onComplete = method.empty() ? -1 : intern(std::move(method));
+  slots_[i].calls = x.onUpdate >= 0 || x.onComplete >= 0;
 }
 
 void TweenSystem::stop(const Tween& t) {
-  if (find(t)) slots_.release(t.index_);
+  if (const std::int64_t i = find(t); i >= 0) releaseTween(static_cast<std::uint32_t>(i));
 }
 
 void TweenSystem::setPaused(const Tween& t, bool paused) {
-  if (Slot* s = find(t)) s->paused = paused;
+  if (const std::int64_t i = find(t); i >= 0) slots_[i].paused = paused;
 }
 
 bool TweenSystem::paused(const Tween& t) const {
-  const Slot* s = find(t);
-  return s && s->paused;
+  const std::int64_t i = find(t);
+  return i >= 0 && slots_[i].paused;
 }
 
 float TweenSystem::value(const Tween& t) const {
-  const Slot* s = find(t);
-  return s ? s->current.x : 0.0f;
+  const std::int64_t i = find(t);
+  return i >= 0 ? slots_[i].current.x : 0.0f;
 }
 
 // ---------- the object's tweens at once ----------
 
 void TweenSystem::stopAll(const SceneObject& target) {
   for (std::uint32_t i = 0; i < slots_.size(); ++i)
-    if (slots_.live(i) && slots_[i].target.get() == &target) slots_.release(i);
+    if (slots_[i].live && extras_[i].target.get() == &target) releaseTween(i);
   for (std::uint32_t i = 0; i < paths_.size(); ++i)
     if (paths_.live(i) && paths_[i].target.get() == &target) paths_.release(i);
 }
 
 void TweenSystem::pauseAll(const SceneObject& target) {
   for (std::uint32_t i = 0; i < slots_.size(); ++i)
-    if (slots_.live(i) && slots_[i].target.get() == &target) slots_[i].paused = true;
+    if (slots_[i].live && extras_[i].target.get() == &target) slots_[i].paused = true;
   for (std::uint32_t i = 0; i < paths_.size(); ++i)
     if (paths_.live(i) && paths_[i].target.get() == &target) paths_[i].paused = true;
 }
 
 void TweenSystem::resumeAll(const SceneObject& target) {
   for (std::uint32_t i = 0; i < slots_.size(); ++i)
-    if (slots_.live(i) && slots_[i].target.get() == &target) slots_[i].paused = false;
+    if (slots_[i].live && extras_[i].target.get() == &target) slots_[i].paused = false;
   // A path tween that was never played waits for its own play(): resuming must not start it.
   for (std::uint32_t i = 0; i < paths_.size(); ++i)
     if (paths_.live(i) && paths_[i].started && paths_[i].target.get() == &target)
@@ -282,31 +320,46 @@ void TweenSystem::advance(float seconds) {
   advanceTweens(seconds);
   advancePaths(seconds);
   inPass_ = false;
+  for (std::uint32_t i : waiting_) slots_[i].waiting = false;
+  waiting_.clear();
 }
 
 void TweenSystem::advanceTweens(double dt) {
   // Callbacks may create or stop tweens and grow the pool: index, never hold a slot across them.
   const std::size_t n = slots_.size();
   for (std::uint32_t i = 0; i < n; ++i) {
-    if (!slots_.live(i)) continue;
     Slot& s = slots_[i];
-    SceneObject* o = s.target.get();
+    // Most tweens are plain runs of a value: one test of the flags, one multiply, the curve.
+    if (s.live && s.started && !(s.paused | s.waiting | s.delayed | s.pingPong | s.hasTarget) &&
+        s.property == Property::Value) {
+      const double elapsed = s.elapsed + dt;
+      if (elapsed + kTimeSlack < s.duration) {
+        s.elapsed = elapsed;
+        s.current = s.start + (s.end - s.start) * s.ease(static_cast<float>(elapsed * s.perSecond));
+        continue;
+      }
+      // Completing: the full path below takes the step.
+    }
+    if (!s.live) continue;
+    SceneObject* o = s.hasTarget ? extras_[i].target.get() : nullptr;
     if (s.hasTarget && !o) {
-      slots_.release(i);  // its object was destroyed: end without a word
+      releaseTween(i);  // its object was destroyed: end without a word
       continue;
     }
-    if (s.paused || s.bornInPass == pass_) continue;
+    if (s.paused || s.waiting) continue;
     double step = dt;
-    if (s.delayLeft > 0) {
-      s.delayLeft -= step;
-      if (s.delayLeft > 0) continue;
-      step = -s.delayLeft;
-      s.delayLeft = 0;
+    if (s.delayed) {
+      double& delayLeft = extras_[i].delayLeft;
+      delayLeft -= step;
+      if (delayLeft > 0) continue;
+      step = -delayLeft;
+      delayLeft = 0;
+      s.delayed = false;
     }
     if (!s.started) {
       s.started = true;
       if (s.property == Property::Punch) {
-        s.base = o->transform().localRotation();
+        extras_[i].base = o->transform().localRotation();
       } else {
         s.start = read(s, *o);
         if (s.property == Property::LocalEuler)
@@ -319,12 +372,12 @@ void TweenSystem::advanceTweens(double dt) {
     float t = 1.0f;
     if (s.pingPong) {
       if (s.duration > 0) {
-        const double cycle = std::fmod(s.elapsed, 2.0 * s.duration) / s.duration;
+        const double cycle = std::fmod(s.elapsed, 2.0 * s.duration) * s.perSecond;
         t = static_cast<float>(cycle <= 1.0 ? cycle : 2.0 - cycle);
       }
     } else {
       done = s.elapsed + kTimeSlack >= s.duration;
-      if (!done) t = static_cast<float>(s.elapsed / s.duration);
+      if (!done) t = static_cast<float>(s.elapsed * s.perSecond);
     }
     const float eased = (done && s.property != Property::Punch) ? 1.0f : s.ease(t);
 
@@ -335,14 +388,14 @@ void TweenSystem::advanceTweens(double dt) {
     } else {
       s.current = done ? s.end : s.start + (s.end - s.start) * eased;
     }
-    if (o) write(s, *o, s.current);
+    if (o) write(s, extras_[i], *o, s.current);
 
-    if (!o || (s.onUpdate < 0 && s.onComplete < 0)) {
-      if (done) slots_.release(i);
+    if (!o || !s.calls) {
+      if (done) releaseTween(i);
       continue;
     }
-    const std::int32_t onUpdate = s.onUpdate;
-    const std::int32_t onComplete = s.onComplete;
+    const std::int32_t onUpdate = extras_[i].onUpdate;
+    const std::int32_t onComplete = extras_[i].onComplete;
     Arg arg;
     if (onUpdate >= 0) {
       if (s.property == Property::Value)
@@ -352,7 +405,7 @@ void TweenSystem::advanceTweens(double dt) {
       else
         arg = s.current;
     }
-    if (done) slots_.release(i);
+    if (done) releaseTween(i);
     if (onUpdate >= 0) o->sendMessage(names_[onUpdate], arg);
     if (done && onComplete >= 0) o->sendMessage(names_[onComplete]);
   }

@@ -43,7 +43,7 @@ class TweenSystem : public System, public Tracked {
   void pauseAll(const SceneObject& target);
   void resumeAll(const SceneObject& target);
 
-  std::size_t tweenCount() const { return slots_.liveCount(); }
+  std::size_t tweenCount() const { return slots_.size() - free_.size(); }
   std::size_t pathCount() const { return paths_.liveCount(); }
 
   // ---- used by the handles ----
@@ -53,7 +53,7 @@ class TweenSystem : public System, public Tracked {
   void setPingPong(const Tween& t);
   void setOnUpdate(const Tween& t, std::string method);
   void setOnComplete(const Tween& t, std::string method);
-  bool finished(const Tween& t) const { return find(t) == nullptr; }
+  bool finished(const Tween& t) const { return find(t) < 0; }
   void stop(const Tween& t);
   void setPaused(const Tween& t, bool paused);
   bool paused(const Tween& t) const;
@@ -72,27 +72,38 @@ class TweenSystem : public System, public Tracked {
   double duration(const PathTween& p) const;
 
  private:
-  struct Slot {
-    Ref<SceneObject> target;
+  // A tween in two parts. What the frame walks over, one cache line each, in one array; what it
+  // rarely needs (its object, a delay, callbacks, a punch's start) beside it, same index.
+  struct alignas(64) Slot {
     double elapsed = 0;
-    double delayLeft = 0;
     float duration = 0;
+    float perSecond = 0;  // 1 / duration, so that no tween divides every frame
     glm::vec3 start{0.0f};
     glm::vec3 end{0.0f};  // the "to" value until the tween starts, then where it ends
     glm::vec3 current{0.0f};
-    glm::quat base{1.0f, 0.0f, 0.0f, 0.0f};  // punch only
     EaseFn ease = nullptr;
-    // A tween made during a frame moves in that frame's pass, except one made by a callback of
-    // the pass itself, which waits for the next frame: each moves once per frame.
-    std::uint64_t bornInPass = 0;
-    std::int32_t onUpdate = -1;
-    std::int32_t onComplete = -1;
     Property property = Property::Value;
     Axes axes = 0;
-    bool hasTarget = false;
-    bool started = false;  // start value captured
-    bool pingPong = false;
-    bool paused = false;
+    bool live : 1 = false;
+    bool hasTarget : 1 = false;
+    bool started : 1 = false;  // start value captured
+    bool pingPong : 1 = false;
+    bool paused : 1 = false;
+    bool delayed : 1 = false;  // delayLeft is above 0
+    bool calls : 1 = false;    // onUpdate or onComplete is set
+    // Made by a callback of the pass that is running: it first moves in the next frame, so
+    // each tween moves once per frame.
+    bool waiting : 1 = false;
+  };
+  struct Extra {
+    Ref<SceneObject> target;
+    double delayLeft = 0;
+    glm::quat base{1.0f, 0.0f, 0.0f, 0.0f};  // punch only
+    std::int32_t onUpdate = -1;
+    std::int32_t onComplete = -1;
+  };
+  struct Key {
+    std::uint32_t index, generation;
   };
 
   struct PathSlot {
@@ -118,13 +129,16 @@ class TweenSystem : public System, public Tracked {
     glm::vec3 euler;
   };
 
-  Slot* find(const Tween& t);
-  const Slot* find(const Tween& t) const;
+  Key acquireTween();
+  void releaseTween(std::uint32_t index);
+  // The index of the live tween a handle names, or -1.
+  std::int64_t find(const Tween& t) const;
   PathSlot* find(const PathTween& p);
   const PathSlot* find(const PathTween& p) const;
 
   glm::vec3 read(const Slot& s, SceneObject& o);
-  void write(Slot& s, SceneObject& o, const glm::vec3& v);
+  void write(const Slot& s, const Extra& x, SceneObject& o, const glm::vec3& v);
+  void setDuration(Slot& s, float duration);
   glm::vec3 localEuler(SceneObject& o);
   void setLocalEuler(SceneObject& o, const glm::vec3& euler);
   std::int32_t intern(std::string method);
@@ -137,7 +151,11 @@ class TweenSystem : public System, public Tracked {
   double runLength(const PathSlot& s, float from, float to) const;
   float waypointDistance(const PathSlot& s, int waypoint, bool isEnd) const;
 
-  SlotPool<Slot> slots_;
+  std::vector<Slot> slots_;
+  std::vector<Extra> extras_;
+  std::vector<std::uint32_t> generations_;
+  std::vector<std::uint32_t> free_;
+  std::vector<std::uint32_t> waiting_;  // slots made during the running pass
   SlotPool<PathSlot> paths_;
   std::vector<std::string> names_;
   std::unordered_map<std::string, std::int32_t> nameIndex_;

@@ -414,3 +414,25 @@ TEST_F(Tweens, ValueTweenWithoutAnObjectAndBadInput) {
   EXPECT_TRUE(neg.finished());
   EXPECT_FLOAT_EQ(obj->transform().localPosition().x, 5.0f);
 }
+
+// A tween made by a callback of the pass waits for the next frame, also when it takes a slot
+// the running pass has still to reach; then it runs like any other.
+TEST_F(Tweens, ATweenMadeByACallbackFirstMovesInTheNextFrame) {
+  tw::Tween first = tw::value(*obj, 0, 1, kFrame).onComplete("Done");
+  tw::Tween spare = tw::value(*obj, 0, 1, 10.0f);
+  spare.stop();  // frees the slot after first's, which the callback's tween takes
+  tw::Tween filler, made;
+  rx->onDone = [&] {
+    filler = tw::value(w, 0, 1, 1.0f);  // takes first's own slot, which the pass has passed
+    made = tw::moveLocalX(*obj, 11, 10 * kFrame).ease("linear");
+  };
+  steps(w, 1);
+  ASSERT_TRUE(first.finished());
+  ASSERT_FALSE(made.finished());
+  EXPECT_FLOAT_EQ(obj->transform().localPosition().x, 1.0f) << "not moved in the frame it was made";
+  steps(w, 1);
+  EXPECT_NEAR(obj->transform().localPosition().x, 2.0f, 1e-4f);
+  steps(w, 9);
+  EXPECT_TRUE(made.finished());
+  EXPECT_FLOAT_EQ(obj->transform().localPosition().x, 11.0f);
+}
