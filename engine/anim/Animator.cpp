@@ -172,8 +172,10 @@ void Animator::update() {
 
 void Animator::applyPose() {
   for (const Slot& s : layers_)
-    if (s.state >= 0 && s.state < static_cast<int>(states.size()))
-      applier_.apply(object(), "Animator", {{&states[s.state], s.time, 1.0f}});
+    if (s.state >= 0 && s.state < static_cast<int>(states.size())) {
+      const PoseApplier::Layer layer{&states[s.state], s.time, 1.0f};
+      applier_.apply(object(), "Animator", std::span(&layer, 1));
+    }
 }
 
 }  // namespace engine

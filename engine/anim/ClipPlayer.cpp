@@ -127,7 +127,8 @@ void ClipPlayer::update() {
 }
 
 void ClipPlayer::applyPose() {
-  std::vector<PoseApplier::Layer> layers;
+  std::vector<PoseApplier::Layer>& layers = layers_;
+  layers.clear();
   for (const Playing& p : playing_)
     if (p.clip < static_cast<int>(clips.size()))
       layers.push_back({&clips[p.clip], p.time, p.weight});

@@ -56,6 +56,7 @@ class ClipPlayer : public Component {
 
   std::vector<Playing> playing_;
   PoseApplier applier_;
+  std::vector<PoseApplier::Layer> layers_;  // kept from frame to frame
   WarnOnce warned_;
 };
 

@@ -86,17 +86,9 @@ SceneObject* PoseApplier::target(SceneObject& owner, std::string_view ownerKind,
 }
 
 void PoseApplier::apply(SceneObject& owner, std::string_view ownerKind,
-                        const std::vector<Layer>& layers) {
-  struct Sum {
-    SceneObject* object;
-    glm::vec3 position{0};
-    float positionWeight = 0;
-    glm::quat rotation{0, 0, 0, 0};
-    float rotationWeight = 0;
-    glm::vec3 scale{0};
-    float scaleWeight = 0;
-  };
-  std::vector<Sum> sums;
+                        std::span<const Layer> layers) {
+  std::vector<Sum>& sums = sums_;
+  sums.clear();
   for (const Layer& layer : layers) {
     if (!layer.clip || !(layer.weight > 0)) continue;
     const float t = wrapPoseTime(*layer.clip, layer.normalizedTime);

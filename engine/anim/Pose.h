@@ -2,8 +2,10 @@
 // named child objects at normalised times 0..1, and how several of them blend onto the objects.
 #pragma once
 
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -65,10 +67,21 @@ class PoseApplier {
   };
   // Blends the given clips by weight (per channel, among the clips that animate it) and sets
   // the result on the targets. Nothing is touched that no clip animates.
-  void apply(SceneObject& owner, std::string_view ownerKind, const std::vector<Layer>& layers);
+  void apply(SceneObject& owner, std::string_view ownerKind, std::span<const Layer> layers);
 
  private:
   SceneObject* target(SceneObject& owner, std::string_view ownerKind, const std::string& path);
+
+  struct Sum {
+    SceneObject* object;
+    glm::vec3 position{0};
+    float positionWeight = 0;
+    glm::quat rotation{0, 0, 0, 0};
+    float rotationWeight = 0;
+    glm::vec3 scale{0};
+    float scaleWeight = 0;
+  };
+  std::vector<Sum> sums_;  // kept from frame to frame: posing allocates nothing once warm
 
   std::unordered_map<std::string, Ref<SceneObject>> found_;
   std::unordered_set<std::string> missing_;

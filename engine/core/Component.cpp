@@ -65,12 +65,12 @@ bool Component::call(std::string_view method, const Arg& arg) {
   return true;
 }
 
-void Component::invoke(std::string method, float seconds) {
-  world().scheduler().callLater(*this, std::move(method), world().time().time + seconds, -1);
+void Component::invoke(std::string_view method, float seconds) {
+  world().scheduler().callLater(*this, method, world().time().time + seconds, -1);
 }
 
-void Component::invokeRepeating(std::string method, float firstDelay, float interval) {
-  world().scheduler().callLater(*this, std::move(method), world().time().time + firstDelay,
+void Component::invokeRepeating(std::string_view method, float firstDelay, float interval) {
+  world().scheduler().callLater(*this, method, world().time().time + firstDelay,
                                 interval < 0 ? 0 : interval);
 }
 

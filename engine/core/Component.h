@@ -39,8 +39,8 @@ class Component : public Tracked {
   bool call(std::string_view method, const Arg& arg = {});
 
   // Delayed and repeating calls on scaled time; they outlive deactivation, not the component.
-  void invoke(std::string method, float seconds);
-  void invokeRepeating(std::string method, float firstDelay, float interval);
+  void invoke(std::string_view method, float seconds);
+  void invokeRepeating(std::string_view method, float firstDelay, float interval);
   void cancelInvoke(std::string_view method);
   void cancelInvoke();
   bool isInvoking(std::string_view method) const;

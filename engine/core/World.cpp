@@ -354,8 +354,11 @@ void World::resume(const std::shared_ptr<RoutineState>& s) {
 }
 
 void World::runRoutines() {
-  const std::vector<std::shared_ptr<RoutineState>> snapshot = routines_;
-  for (const auto& s : snapshot) {
+  // Routines started during the walk are appended and wait for the next frame, as do ones the
+  // walk has passed; none is removed before the walk ends, so indexes stay good.
+  const std::size_t n = routines_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::shared_ptr<RoutineState> s = routines_[i];  // the list may grow meanwhile
     if (s->done || s->suspendedFrame == time_.frameCount) continue;
     if (!s->owner) {
       s->kill();
@@ -372,6 +375,9 @@ void World::runRoutines() {
         break;
       case RoutineWait::Kind::Until:
         ready = !s->wait.condition || s->wait.condition();
+        break;
+      case RoutineWait::Kind::Finished:
+        ready = !s->wait.finish || s->wait.finish.finished();
         break;
       case RoutineWait::Kind::Routine:
         ready = !s->wait.other || s->wait.other->done;

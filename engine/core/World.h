@@ -71,11 +71,14 @@ class World {
   template <class T>
   std::vector<T*> findComponents(bool includeInactive = false) const {
     std::vector<T*> out;
-    for (const auto& r : roots_) {
-      auto part = r->getComponentsInChildren<T>(includeInactive);
-      out.insert(out.end(), part.begin(), part.end());
-    }
+    findComponents(out, includeInactive);
     return out;
+  }
+  // The same into a list the caller keeps (cleared first), for code that looks every frame.
+  template <class T>
+  void findComponents(std::vector<T*>& out, bool includeInactive = false) const {
+    out.clear();
+    for (const auto& r : roots_) r->template collect<T>(out, includeInactive);
   }
 
   // Keeps a root object (and its subtree) through scene changes.

@@ -2,10 +2,13 @@
 // resumed by the world once per frame when what it waits for has happened.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <new>
+#include <utility>
 
 #include "engine/core/Handle.h"
 #include "engine/time/Coroutine.h"
@@ -16,11 +19,65 @@ class Component;
 class World;
 struct RoutineState;
 
+// A thing's finished() kept in place, for done(): a routine that waits on tween after tween or
+// run after run of a path costs no allocation, as a std::function holding them would.
+class FinishCheck {
+ public:
+  static constexpr std::size_t kSize = 48;
+  template <class T>
+  static constexpr bool fits = sizeof(T) <= kSize && alignof(T) <= alignof(std::max_align_t);
+
+  FinishCheck() = default;
+  template <class T>
+  requires fits<T>
+  explicit FinishCheck(T thing) : ops_(&opsFor<T>) { new (buf_) T(std::move(thing)); }
+  FinishCheck(FinishCheck&& o) noexcept { take(o); }
+  FinishCheck& operator=(FinishCheck&& o) noexcept {
+    if (this != &o) {
+      reset();
+      take(o);
+    }
+    return *this;
+  }
+  FinishCheck(const FinishCheck&) = delete;
+  FinishCheck& operator=(const FinishCheck&) = delete;
+  ~FinishCheck() { reset(); }
+
+  explicit operator bool() const { return ops_ != nullptr; }
+  bool finished() const { return ops_->finished(buf_); }
+  void reset() {
+    if (ops_) ops_->destroy(buf_);
+    ops_ = nullptr;
+  }
+
+ private:
+  struct Ops {
+    bool (*finished)(const void*);
+    void (*move)(void* from, void* to);
+    void (*destroy)(void*);
+  };
+  template <class T>
+  static constexpr Ops opsFor{
+      [](const void* p) { return static_cast<bool>(static_cast<const T*>(p)->finished()); },
+      [](void* from, void* to) { new (to) T(std::move(*static_cast<T*>(from))); },
+      [](void* p) { static_cast<T*>(p)->~T(); }};
+  void take(FinishCheck& o) {
+    if (!o.ops_) return;
+    o.ops_->move(o.buf_, buf_);
+    ops_ = o.ops_;
+    o.reset();
+  }
+
+  alignas(std::max_align_t) unsigned char buf_[kSize];
+  const Ops* ops_ = nullptr;
+};
+
 // What a suspended routine waits for.
 struct RoutineWait {
-  enum class Kind { None, Seconds, NextFrame, Until, Routine } kind = Kind::None;
+  enum class Kind { None, Seconds, NextFrame, Until, Finished, Routine } kind = Kind::None;
   double due = 0;  // scaled time, for Seconds
   std::function<bool()> condition;
+  FinishCheck finish;  // for Finished
   std::shared_ptr<RoutineState> other;
 };
 
@@ -160,9 +217,27 @@ concept Finishable = requires(const T& t) {
   { t.finished() } -> std::convertible_to<bool>;
 };
 
+// co_await untilFinished(check): what done() gives for things small enough to keep in place.
+struct untilFinished {
+  FinishCheck check;
+  explicit untilFinished(FinishCheck c) : check(std::move(c)) {}
+  bool await_ready() const { return false; }
+  template <class P>
+  void await_suspend(std::coroutine_handle<P> h) {
+    auto& s = *h.promise().state;
+    s.wait = {};
+    s.wait.kind = RoutineWait::Kind::Finished;
+    s.wait.finish = std::move(check);
+  }
+  void await_resume() const noexcept {}
+};
+
 template <Finishable T>
-until done(T thing) {
-  return until([thing = std::move(thing)] { return static_cast<bool>(thing.finished()); });
+auto done(T thing) {
+  if constexpr (FinishCheck::fits<T>)
+    return untilFinished(FinishCheck(std::move(thing)));
+  else
+    return until([thing = std::move(thing)] { return static_cast<bool>(thing.finished()); });
 }
 
 }  // namespace engine

@@ -16,7 +16,7 @@ class Component;
 
 class Scheduler {
  public:
-  void callLater(Component& target, std::string method, double due, double interval);
+  void callLater(Component& target, std::string_view method, double due, double interval);
   void callLater(std::function<void()> fn, double due, Ref<Component> owner = {});
   void cancel(const Component& target, std::string_view method);
   void cancelAll(const Component& target);
@@ -42,8 +42,14 @@ class Scheduler {
     return a->due != b->due ? a->due > b->due : a->seq > b->seq;
   }
   void push(std::unique_ptr<Entry> e);
+  // A blank entry, from those already used when there are some: calls that come round every
+  // few seconds then cost no allocation, their method names reusing the old ones' storage.
+  std::unique_ptr<Entry> fresh();
+  void retire(std::unique_ptr<Entry> e);
 
   std::vector<std::unique_ptr<Entry>> heap_;
+  std::vector<std::unique_ptr<Entry>> due_;  // the entries of the running run()
+  std::vector<std::unique_ptr<Entry>> spare_;
   std::uint64_t nextSeq_ = 0;
 };
 

@@ -50,8 +50,8 @@ bool takesTaps(const SceneObject& o) {
 }
 
 Clickable* enabledClickable(const SceneObject& o) {
-  for (Clickable* c : o.getComponents<Clickable>())
-    if (c->enabled()) return c;
+  for (std::size_t i = 0; i < o.componentCount(); ++i)
+    if (auto* c = dynamic_cast<Clickable*>(o.component(i)); c && c->enabled()) return c;
   return nullptr;
 }
 
@@ -78,14 +78,16 @@ void UiSystem::setScreenSize(glm::vec2 pixels) {
   }
   screen_ = pixels;
   pointer_.setScreenSize(pixels);
-  walk();
+  walk(layoutNodes_);
 }
 
 // ---------- pointer and clicks ----------
 
 void UiSystem::beginFrame(World&) {
   if (pointer_.screenSize() != screen_) screen_ = pointer_.screenSize();
-  const std::vector<Node> nodes = walk();
+  // A click handler may walk the UI again (a hit test): the frame's walk keeps its own buffer.
+  walk(frameNodes_);
+  const std::vector<Node>& nodes = frameNodes_;
   const glm::vec2 at = pointer_.position();
 
   if (pointer_.down()) {
@@ -155,46 +157,47 @@ void UiSystem::removeViewport(const Viewport& viewport) {
 
 namespace {
 // Sibling indexes from the root down: comparing them compares places in the tree.
-std::vector<std::size_t> treeKey(const World& world, const SceneObject& o) {
-  std::vector<std::size_t> key;
+void treeKey(const World& world, const SceneObject& o, std::vector<std::size_t>& key) {
+  key.clear();
   const SceneObject* at = &o;
   for (; at->parent(); at = at->parent()) key.push_back(at->siblingIndex());
   std::size_t root = 0;
   while (root < world.rootCount() && world.root(root) != at) ++root;
   key.push_back(root);
   std::reverse(key.begin(), key.end());
-  return key;
 }
 }  // namespace
 
 // Only enabled canvases of active objects are registered, so the level's 3D objects are never
 // walked for UI.
-std::vector<Canvas*> UiSystem::canvasesInOrder() const {
-  struct Entry {
-    Canvas* canvas;
-    std::vector<std::size_t> key;
-  };
-  std::vector<Entry> entries;
-  for (const Ref<Canvas>& c : canvases_)
-    if (Canvas* canvas = c.get()) entries.push_back({canvas, treeKey(world_, canvas->object())});
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    if (a.canvas->sortOrder != b.canvas->sortOrder)
-      return a.canvas->sortOrder < b.canvas->sortOrder;
-    return a.key < b.key;
-  });
-  std::vector<Canvas*> out;
-  out.reserve(entries.size());
-  for (const Entry& e : entries) out.push_back(e.canvas);
-  return out;
+const std::vector<Canvas*>& UiSystem::canvasesInOrder() {
+  std::size_t n = 0;
+  for (const Ref<Canvas>& c : canvases_) {
+    Canvas* canvas = c.get();
+    if (!canvas) continue;
+    if (n == canvasEntries_.size()) canvasEntries_.emplace_back();
+    canvasEntries_[n].canvas = canvas;
+    treeKey(world_, canvas->object(), canvasEntries_[n].key);
+    ++n;
+  }
+  // Sorting swaps entries, and with them their keys' storage: nothing is allocated.
+  std::sort(canvasEntries_.begin(), canvasEntries_.begin() + static_cast<std::ptrdiff_t>(n),
+            [](const CanvasEntry& a, const CanvasEntry& b) {
+              if (a.canvas->sortOrder != b.canvas->sortOrder)
+                return a.canvas->sortOrder < b.canvas->sortOrder;
+              return a.key < b.key;
+            });
+  canvasOrder_.clear();
+  for (std::size_t i = 0; i < n; ++i) canvasOrder_.push_back(canvasEntries_[i].canvas);
+  return canvasOrder_;
 }
 
-std::vector<UiSystem::Node> UiSystem::walk() {
-  std::vector<Node> out;
+void UiSystem::walk(std::vector<Node>& out) {
+  out.clear();
   for (Canvas* canvas : canvasesInOrder()) {
     canvas->fit(screen_);
     visit(canvas->object(), {}, glm::mat4(1.0f), true, out);
   }
-  return out;
 }
 
 void UiSystem::visit(SceneObject& o, const BoxShape& parentShape, const glm::mat4& parentWorld,
@@ -247,7 +250,8 @@ Hit UiSystem::hitIn(const std::vector<Node>& nodes, glm::vec2 p) const {
 }
 
 Hit UiSystem::hitTest(glm::vec2 pixels) {
-  return hitIn(walk(), pixels);
+  walk(layoutNodes_);
+  return hitIn(layoutNodes_, pixels);
 }
 
 PixelRect UiSystem::screenRect(const SceneObject& object) const {
@@ -295,15 +299,38 @@ const Style* UiSystem::styleFor(const std::string& name) {
   return style;
 }
 
-void UiSystem::appendDraws(std::vector<render::UiDraw>& out) {
+namespace {
+// The draw at out[used] made a T, reusing what is there: a text keeps its string's storage.
+template <class T>
+T& drawSlot(std::vector<render::UiDraw>& out, std::size_t& used) {
+  if (used == out.size()) out.emplace_back(std::in_place_type<T>);
+  render::UiDraw& slot = out[used++];
+  if (T* kept = std::get_if<T>(&slot)) {
+    if constexpr (std::is_same_v<T, render::UiText>) {
+      std::string text = std::move(kept->text);
+      *kept = T{};
+      text.clear();
+      kept->text = std::move(text);
+    } else {
+      *kept = T{};
+    }
+    return *kept;
+  }
+  return slot.emplace<T>();
+}
+}  // namespace
+
+void UiSystem::appendDraws(std::vector<render::UiDraw>& out, std::size_t from) {
+  std::size_t used = std::min(from, out.size());
   const render::CanvasMapping mapping = render::CanvasMapping::forViewport(screen_);
   const InputField* typingInto = focused();
   const Text* caretText = typingInto ? typingInto->textView.get() : nullptr;
   const bool caretOn = std::fmod(world_.time().unscaledTime, 1.0) < 0.5;
 
   drawing_ = true;
-  const std::vector<Node> nodes = walk();
+  walk(drawNodes_);
   drawing_ = false;
+  const std::vector<Node>& nodes = drawNodes_;
   drawnViewports_.clear();
   for (const Node& node : nodes) {
     if (node.rect.width <= 0.0f || node.rect.height <= 0.0f) continue;
@@ -318,7 +345,7 @@ void UiSystem::appendDraws(std::vector<render::UiDraw>& out) {
       Component* c = o.component(i);
       if (!c->enabled()) continue;
       if (auto* img = dynamic_cast<Image*>(c)) {
-        render::UiImage d;
+        render::UiImage& d = drawSlot<render::UiImage>(out, used);
         d.rect = rect;
         d.color = img->color;
         if (!img->style.empty()) {
@@ -339,20 +366,22 @@ void UiSystem::appendDraws(std::vector<render::UiDraw>& out) {
         d.sprite = img->sprite ? img->sprite
                                : (img->spriteName.empty() ? nullptr : spriteFor(img->spriteName));
         d.fill = clampFill(img->fillAmount);
-        out.emplace_back(std::move(d));
       } else if (auto* txt = dynamic_cast<Text*>(c)) {
         const float size = txt->fontSize * node.scale;
         if (!(size > 0.0f)) continue;
-        render::UiText d;
+        const char32_t icon = codepointOf(txt->icon);
+        const std::string& shown = txt->shownText ? *txt->shownText : txt->text;
+        const bool caret = !icon && txt == caretText && caretOn;
+        if (!icon && shown.empty() && !caret) continue;
+        render::UiText& d = drawSlot<render::UiText>(out, used);
         d.rect = rect;
-        if (const char32_t icon = codepointOf(txt->icon)) {
+        if (icon) {
           d.text = render::utf8Of(icon);
           d.icon = true;
         } else {
-          d.text = txt->shownText ? *txt->shownText : txt->text;
-          if (txt == caretText && caretOn) d.text += '|';
+          d.text.assign(shown);
+          if (caret) d.text += '|';
         }
-        if (d.text.empty()) continue;
         d.fontSize = size;
         d.minFontSize = std::min(txt->minFontSize * node.scale, size);
         d.color = txt->color;
@@ -361,13 +390,13 @@ void UiSystem::appendDraws(std::vector<render::UiDraw>& out) {
         d.valign = a.v;
         d.bold = txt->bold && !d.icon;
         d.wrap = txt->wrap;
-        out.emplace_back(std::move(d));
       } else if (auto* view = dynamic_cast<Viewport*>(c)) {
-        out.emplace_back(render::UiView{rect, int(drawnViewports_.size())});
+        drawSlot<render::UiView>(out, used) = render::UiView{rect, int(drawnViewports_.size())};
         drawnViewports_.push_back(view);
       }
     }
   }
+  out.resize(used);
 }
 
 }  // namespace engine::ui

@@ -73,7 +73,10 @@ class UiSystem : public System {
   // ---- drawing ----
   // Appends this frame's UI draws in draw order (canvas sort order, then tree order), in the
   // renderer's canvas coordinates. Call after World::step.
-  void appendDraws(std::vector<render::UiDraw>& out);
+  void appendDraws(std::vector<render::UiDraw>& out) { appendDraws(out, out.size()); }
+  // The same written over out from index `from` on, reusing the entries already there (their
+  // texts keep their storage), and out cut to what was written.
+  void appendDraws(std::vector<render::UiDraw>& out, std::size_t from);
   // Turns sprite names into pictures; results (misses too) are kept per name.
   void setSpriteLoader(std::function<PicturePtr(const std::string&)> loader);
   // The skin styled images draw with. Until one is set, the first styled image loads
@@ -100,9 +103,12 @@ class UiSystem : public System {
     PixelRect rect;
     float scale;  // the element's own scale (tweens, pulses), for font sizes
   };
-  std::vector<Canvas*> canvasesInOrder() const;
-  // Every active object under a canvas, in draw order, placing anchored boxes on the way.
-  std::vector<Node> walk();
+  // The enabled canvases in draw order, into canvasOrder_ (kept, like its keys, from frame to
+  // frame so that an unchanged page costs no allocation).
+  const std::vector<Canvas*>& canvasesInOrder();
+  // Every active object under a canvas, in draw order, placing anchored boxes on the way; into
+  // a buffer the caller keeps.
+  void walk(std::vector<Node>& out);
   void visit(SceneObject& o, const BoxShape& parentShape, const glm::mat4& parentWorld, bool isRoot,
              std::vector<Node>& out);
   void relayout();
@@ -125,6 +131,13 @@ class UiSystem : public System {
   bool skinTried_ = false;
   std::unordered_map<std::string, bool> warnedStyles_;
   bool drawing_ = false;  // the walk is for drawing: pressed buttons show shrunk
+  struct CanvasEntry {
+    Canvas* canvas = nullptr;
+    std::vector<std::size_t> key;  // sibling indexes from the root: tree order
+  };
+  std::vector<CanvasEntry> canvasEntries_;
+  std::vector<Canvas*> canvasOrder_;
+  std::vector<Node> frameNodes_, drawNodes_, layoutNodes_;
 };
 
 }  // namespace engine::ui

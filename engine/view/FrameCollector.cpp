@@ -23,14 +23,28 @@ render::MeshId FrameCollector::meshFor(MeshRenderer& r) {
   return r.meshId_;
 }
 
+namespace {
+// Back to a fresh frame's values, keeping the lists' storage (and the UI texts' with them).
+void resetKeepingStorage(render::FrameData& f) {
+  f.camera = {};
+  f.light = {};
+  f.fog = {};
+  f.meshes.clear();
+  for (render::FrameData& view : f.views) resetKeepingStorage(view);
+}
+}  // namespace
+
 void FrameCollector::collect(World& world, render::FrameData& out) {
-  out = render::FrameData{};
+  resetKeepingStorage(out);
   ++pass_;
   auto* ui = world.findSystem<ui::UiSystem>();
   if (ui) {
-    ui->appendDraws(out.ui);
+    ui->appendDraws(out.ui, 0);
     collectViews(world, out);
+  } else {
+    out.ui.clear();
   }
+  if (!ui || ui->viewports().empty()) out.views.clear();
   if (auto* look = world.findComponent<RenderSettings>()) {
     out.fog.enabled = look->fog;
     out.fog.color = glm::vec3(look->fogColor);
@@ -42,7 +56,8 @@ void FrameCollector::collect(World& world, render::FrameData& out) {
   }
   if (Camera* cam = activeCamera(world)) {
     out.camera = cam->frameCamera();
-    for (MeshRenderer* r : world.findComponents<MeshRenderer>()) {
+    world.findComponents(renderers_);
+    for (MeshRenderer* r : renderers_) {
       if (!r->isActiveAndEnabled() || r->viewPass_ == pass_) continue;
       const render::MeshId id = meshFor(*r);
       if (id == render::MeshId::None) continue;

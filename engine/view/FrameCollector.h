@@ -19,7 +19,8 @@ class FrameCollector {
  public:
   explicit FrameCollector(render::MeshLibrary& meshes) : meshes_(meshes) {}
 
-  // Fills `out` (cleared first). Objects without an active camera draw nothing 3D.
+  // Fills `out` (cleared first, keeping its lists' storage). Objects without an active camera
+  // draw nothing 3D.
   void collect(World& world, render::FrameData& out);
 
  private:
@@ -31,6 +32,7 @@ class FrameCollector {
 
   render::MeshLibrary& meshes_;
   std::uint64_t pass_ = 0;
+  std::vector<MeshRenderer*> renderers_;  // kept from frame to frame
 };
 
 }  // namespace engine

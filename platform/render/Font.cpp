@@ -179,6 +179,12 @@ std::optional<GlyphAtlas> GlyphAtlas::bake(const Font& font, int pixelSize,
 
 std::u32string decodeUtf8(std::string_view text) {
   std::u32string out;
+  decodeUtf8(text, out);
+  return out;
+}
+
+void decodeUtf8(std::string_view text, std::u32string& out) {
+  out.clear();
   out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
@@ -204,7 +210,6 @@ std::u32string decodeUtf8(std::string_view text) {
     out.push_back(ok ? cp : char32_t(0xFFFD));
     i += ok ? std::size_t(length) : 1;
   }
-  return out;
 }
 
 namespace {
@@ -244,12 +249,10 @@ class Measure {
     return (atlas_.ascent - atlas_.descent) * scale_ + float(lines - 1) * lineHeight();
   }
 
-  struct Line {
-    std::size_t from, to;
-  };
-  // At '\n', and at the last space before `wrapWidth` runs out (none when it is 0).
-  std::vector<Line> lines(float wrapWidth) const {
-    std::vector<Line> out;
+  using Line = TextLine;
+  // At '\n', and at the last space before `wrapWidth` runs out (none when it is 0); into out.
+  void lines(float wrapWidth, std::vector<Line>& out) const {
+    out.clear();
     const bool wrapping = wrapWidth > 0.0f;
     std::size_t start = 0;
     while (start <= text_.size()) {
@@ -273,7 +276,6 @@ class Measure {
       out.push_back({lineStart, end});
       start = end + 1;
     }
-    return out;
   }
 
  private:
@@ -283,10 +285,9 @@ class Measure {
   float scale_, kernScale_;
 };
 
-std::u32string decodeForLayout(std::string_view utf8) {
-  std::u32string text = decodeUtf8(utf8);
+void decodeForLayout(std::string_view utf8, std::u32string& text) {
+  decodeUtf8(utf8, text);
   std::erase(text, U'\r');
-  return text;
 }
 
 bool usable(const GlyphAtlas& atlas, float emPixels) {
@@ -299,13 +300,25 @@ TextLayout layoutText(const Font& font, const GlyphAtlas& atlas, std::string_vie
                       float emPixels, const engine::render::Rect& rect,
                       engine::render::TextAlign align, engine::render::TextVAlign valign,
                       bool wrap) {
+  TextLayout layout;
+  TextScratch scratch;
+  layoutText(layout, scratch, font, atlas, utf8, emPixels, rect, align, valign, wrap);
+  return layout;
+}
+
+void layoutText(TextLayout& layout, TextScratch& scratch, const Font& font, const GlyphAtlas& atlas,
+                std::string_view utf8, float emPixels, const engine::render::Rect& rect,
+                engine::render::TextAlign align, engine::render::TextVAlign valign, bool wrap) {
   using engine::render::TextAlign;
   using engine::render::TextVAlign;
-  TextLayout layout;
-  if (!usable(atlas, emPixels)) return layout;
-  const std::u32string text = decodeForLayout(utf8);
+  layout.quads.clear();
+  layout.lines = 0;
+  if (!usable(atlas, emPixels)) return;
+  const std::u32string& text = scratch.text;
+  decodeForLayout(utf8, scratch.text);
   const Measure m(font, atlas, text, emPixels);
-  const auto lines = m.lines(wrap ? std::max(rect.width, 0.0f) : 0.0f);
+  const auto& lines = scratch.lines;
+  m.lines(wrap ? std::max(rect.width, 0.0f) : 0.0f, scratch.lines);
 
   const float scale = m.scale();
   const float textHeight = m.height(lines.size());
@@ -337,17 +350,25 @@ TextLayout layoutText(const Font& font, const GlyphAtlas& atlas, std::string_vie
     baseline -= std::round(m.lineHeight());
   }
   layout.lines = int(lines.size());
-  return layout;
 }
 
 float fitText(const Font& font, const GlyphAtlas& atlas, std::string_view utf8, float emPixels,
               float minEmPixels, const engine::render::Rect& rect, bool wrap) {
+  TextScratch scratch;
+  return fitText(scratch, font, atlas, utf8, emPixels, minEmPixels, rect, wrap);
+}
+
+float fitText(TextScratch& scratch, const Font& font, const GlyphAtlas& atlas,
+              std::string_view utf8, float emPixels, float minEmPixels,
+              const engine::render::Rect& rect, bool wrap) {
   if (!usable(atlas, emPixels) || !(minEmPixels > 0.0f) || minEmPixels >= emPixels) return emPixels;
-  const std::u32string text = decodeForLayout(utf8);
+  decodeForLayout(utf8, scratch.text);
+  const std::u32string& text = scratch.text;
   // How far past the rect the text reaches at a size, as the factor it would have to shrink by.
   auto overflow = [&](float em) {
     const Measure m(font, atlas, text, em);
-    const auto lines = m.lines(wrap ? std::max(rect.width, 0.0f) : 0.0f);
+    m.lines(wrap ? std::max(rect.width, 0.0f) : 0.0f, scratch.lines);
+    const auto& lines = scratch.lines;
     float widest = 0;
     for (const auto& line : lines) widest = std::max(widest, m.width(line.from, line.to));
     // Half a pixel of slack: the pen is rounded to whole pixels.

@@ -88,6 +88,7 @@ struct GlyphAtlas {
 
 // Invalid sequences decode to U+FFFD, so bad text shows as a mark rather than vanishing.
 std::u32string decodeUtf8(std::string_view text);
+void decodeUtf8(std::string_view text, std::u32string& out);  // into out, replacing it
 
 struct GlyphQuad {
   glm::vec2 min, max;      // screen pixels, origin bottom-left
@@ -112,5 +113,21 @@ TextLayout layoutText(const Font& font, const GlyphAtlas& atlas, std::string_vie
 // when nothing fits (the text then overflows its rect).
 float fitText(const Font& font, const GlyphAtlas& atlas, std::string_view text, float emPixels,
               float minEmPixels, const engine::render::Rect& rect, bool wrap);
+
+// What layoutText and fitText work in. A caller that keeps one, and the layout it fills, lays
+// text out every frame without allocating once they have grown to the longest text.
+struct TextLine {
+  std::size_t from, to;
+};
+struct TextScratch {
+  std::u32string text;
+  std::vector<TextLine> lines;
+};
+void layoutText(TextLayout& out, TextScratch& scratch, const Font& font, const GlyphAtlas& atlas,
+                std::string_view text, float emPixels, const engine::render::Rect& rect,
+                engine::render::TextAlign align, engine::render::TextVAlign valign, bool wrap);
+float fitText(TextScratch& scratch, const Font& font, const GlyphAtlas& atlas,
+              std::string_view text, float emPixels, float minEmPixels,
+              const engine::render::Rect& rect, bool wrap);
 
 }  // namespace platform::text

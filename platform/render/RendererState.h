@@ -156,6 +156,9 @@ struct Renderer::State {
   std::vector<Instance> instances;
   std::vector<UiVertex> uiVertices;
   std::vector<UiBatch> uiBatches;
+  // Text is laid out again each frame into these, kept so that it allocates nothing.
+  text::TextLayout textLayout;
+  text::TextScratch textScratch;
 
   std::uint64_t frame = 0;
   const engine::render::MeshLibrary* library = nullptr;  // the frame's, while it is drawn

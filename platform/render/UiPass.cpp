@@ -185,16 +185,16 @@ void Renderer::State::drawUi(const FrameData& frame, glm::ivec2 size) {
       Rect pixelRect{min.x, min.y, label->rect.width * canvas.scale,
                      label->rect.height * canvas.scale};
       // A label too big for its box draws smaller, from the atlas of the size it ends at.
-      const float fitted = text::fitText(*font, *atlas->atlas, label->text, pixels,
+      const float fitted = text::fitText(textScratch, *font, *atlas->atlas, label->text, pixels,
                                          label->minFontSize * canvas.scale, pixelRect, label->wrap);
       if (fitted < pixels) {
         pixels = fitted;
         atlas = atlasFor(*font, int(std::lround(pixels)));
         if (!atlas) continue;
       }
-      text::TextLayout layout =
-          text::layoutText(*font, *atlas->atlas, label->text, pixels, pixelRect, label->align,
-                           label->valign, label->wrap);
+      text::TextLayout& layout = textLayout;
+      text::layoutText(layout, textScratch, *font, *atlas->atlas, label->text, pixels, pixelRect,
+                       label->align, label->valign, label->wrap);
       for (const auto& q : layout.quads) {
         addQuad(q.min, q.max, q.uvMin, q.uvMax, label->color, atlas->texture.get(), true, false,
                 size);
