@@ -1,6 +1,7 @@
 // links: fletch_app
-// Frame cost of the busiest forest level, headless, as the game runs it, and of the same level
-// with ten times its moving targets and scenery (nine more copies of each moving template).
+// Frame cost of every forest level, headless, as the game runs it, to find the busiest; then
+// that level alone, and with ten times its moving targets and scenery (nine more copies of
+// each of its moving templates).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -13,8 +14,11 @@
 
 namespace {
 
+constexpr int kLevels = 13;
+// The busiest for the simulation, as BM_Level measures them all: the finale over the bay (its
+// plane, banner, boats and balloons), ahead of the rush hour of level 12 and the road of 7.
 constexpr int kBusiestLevel = 13;
-// The moving templates level 13 places, with the spot each extra copy starts from.
+// The moving templates that level places, with the spot each extra copy starts from.
 const struct {
   const char* use;
   glm::vec3 at;
@@ -30,12 +34,12 @@ std::filesystem::path contentDir() {
   return std::filesystem::path(__FILE__).parent_path().parent_path() / "content";
 }
 
-void runLevel(benchmark::State& state, int copies) {
+void runLevel(benchmark::State& state, int level, int copies) {
   engine::log::setConsole(engine::log::Console::Off);
   const auto data = std::filesystem::temp_directory_path() / "fletch-bench-level";
   app::Options options;
   options.scene = "level1";
-  options.level = kBusiestLevel;
+  options.level = level;
   options.dataDir = data.string();
   app::ContentDirs dirs{contentDir(), {}};
   app::GameHost host(options, dirs);
@@ -55,12 +59,16 @@ void runLevel(benchmark::State& state, int copies) {
   std::filesystem::remove_all(data);
 }
 
+void BM_Level(benchmark::State& state) {
+  runLevel(state, static_cast<int>(state.range(0)), 1);
+}
 void BM_BusiestLevel(benchmark::State& state) {
-  runLevel(state, 1);
+  runLevel(state, kBusiestLevel, 1);
 }
 void BM_BusiestLevelTenTimesMoving(benchmark::State& state) {
-  runLevel(state, 10);
+  runLevel(state, kBusiestLevel, 10);
 }
+BENCHMARK(BM_Level)->DenseRange(1, kLevels)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BusiestLevel)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BusiestLevelTenTimesMoving)->Unit(benchmark::kMicrosecond);
 

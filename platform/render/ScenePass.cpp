@@ -155,8 +155,11 @@ void Renderer::State::drawScene(const FrameData& frame, const MeshLibrary& libra
   std::sort(items.begin(), firstSeeThrough, [](const DrawItem& a, const DrawItem& b) {
     return a.key != b.key ? a.key < b.key : a.depth < b.depth;
   });
-  std::stable_sort(firstSeeThrough, items.end(),
-                   [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
+  // Ties keep the frame's order (draws lie in it in memory): a plain sort then does what a
+  // stable one would, without the buffer a stable sort allocates every frame.
+  std::sort(firstSeeThrough, items.end(), [](const DrawItem& a, const DrawItem& b) {
+    return a.depth != b.depth ? a.depth > b.depth : a.draw < b.draw;
+  });
 
   // One batch per run of a key. Opaque batches are drawn nearest first (each one's instances
   // near to far too), so what stands in front is shaded once and hides the rest; see-through
@@ -171,11 +174,11 @@ void Renderer::State::drawScene(const FrameData& frame, const MeshLibrary& libra
   }
   auto firstSeeThroughBatch = std::find_if(
       batches.begin(), batches.end(), [&](const SceneBatch& b) { return b.begin >= opaqueCount; });
-  std::stable_sort(
-      batches.begin(), firstSeeThroughBatch, [&](const SceneBatch& a, const SceneBatch& b) {
-        bool backA = (items[a.begin].key >> 62) & 1, backB = (items[b.begin].key >> 62) & 1;
-        return backA != backB ? backB : a.depth < b.depth;
-      });
+  std::sort(batches.begin(), firstSeeThroughBatch, [&](const SceneBatch& a, const SceneBatch& b) {
+    bool backA = (items[a.begin].key >> 62) & 1, backB = (items[b.begin].key >> 62) & 1;
+    if (backA != backB) return backB;
+    return a.depth != b.depth ? a.depth < b.depth : a.begin < b.begin;  // ties as made
+  });
 
   instances.resize(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
