@@ -46,7 +46,10 @@ std::string checkComposites(const std::uint8_t* glyf, const std::vector<std::uin
   std::vector<std::vector<std::uint16_t>> parts(glyphs);
   for (std::size_t g = 0; g < glyphs; ++g) {
     const std::uint64_t from = starts[g], to = starts[g + 1];
-    if (to <= from) continue;  // an empty glyph
+    // The parser reads a glyph wherever its entry starts unless the next one starts there too,
+    // so an entry running backwards is a glyph whose header goes unchecked here.
+    if (to < from) return "has a 'loca' table out of order";
+    if (to == from) continue;  // an empty glyph
     if (to - from < 10) return "has a cut-off glyph";
     // The glyph packer sizes each glyph by its box; one inside out gives a negative size.
     const auto corner = [&](std::uint64_t at) {
