@@ -451,11 +451,14 @@ void Autoplay::poll(std::int64_t frame, engine::Pointer& pointer) {
     GameManager::lvlNumber = next;
     GameManager::isCameFromStarting = true;
     world_.requestScene(world_.sceneName());
+    left_ = gameManager_;  // a level scene that could not be opened again leaves it in place
     gameManager_ = nullptr;
     phase_ = Phase::Idle;
     return;
   }
   if (!gm || !aimOf(gm)) return;  // no level running: menus are someone else's
+  // Only a level newly opened counts: the one just played, still there, is not the next.
+  if (gm == left_.get()) return;
   if (gm != gameManager_.get()) startLevel(frame);
   track();
 

@@ -86,6 +86,7 @@ class Autoplay : public engine::PointerSource {
   std::int64_t lastShot_ = 0;
   int offersAtStart_ = 0;
   engine::Ref<GameManager> gameManager_;  // the level being played
+  engine::Ref<GameManager> left_;         // the level played last
   engine::Ref<engine::SceneObject> target_;
   struct Watched {
     engine::Ref<engine::SceneObject> target;
