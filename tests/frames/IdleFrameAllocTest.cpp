@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <new>
 
@@ -90,6 +91,13 @@ struct Level {
     options.scene = "level1";
     options.level = number;
     options.dataDir = data.path().string();
+    // The desktop ad networks answer a load after a delay on the wall clock, which a slow
+    // (sanitised, drawn) run can reach inside the counted frames. An answer is an event, not
+    // an idle frame: hold the answers back beyond the test's own length.
+    const std::filesystem::path quiet = data.path() / "quiet-ads.json";
+    std::ofstream(quiet) << R"({"ads": {"netA": {"desktop": {"loadSeconds": 3600}},
+      "netB": {"desktop": {"loadSeconds": 3600}}, "netC": {"desktop": {"loadSeconds": 3600}}}})";
+    options.settings = quiet.string();
     const char* generated = std::getenv("FLETCH_GENERATED_DIR");
     host = std::make_unique<app::GameHost>(
         options, app::ContentDirs{contentDir(), generated ? generated : std::filesystem::path()});
