@@ -139,6 +139,22 @@ std::optional<GlyphAtlas> GlyphAtlas::bake(const Font& font, int pixelSize,
   }
   atlas.replacement = -1;
   atlas.replacement = atlas.indexOf(0xFFFD);
+  // The rasterizer's work grows with a glyph's drawn size, and a broken font can claim glyphs
+  // thousands of ems across: baking one would hold the game for minutes. Real fonts stay
+  // within a few ems.
+  const float scale = font.scaleForEm(float(atlas.pixelSize));
+  const int largest = 8 * atlas.pixelSize + 64;
+  for (const auto& r : atlas.ranges) {
+    for (int k = 0; k < r.count; ++k) {
+      int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+      stbtt_GetCodepointBitmapBox(&font.impl().info, int(r.first) + k, scale, scale, &x0, &y0, &x1,
+                                  &y1);
+      if (x1 - x0 > largest || y1 - y0 > largest) {
+        if (error) *error = "has a glyph far larger than its em square";
+        return std::nullopt;
+      }
+    }
+  }
   std::vector<stbtt_packedchar> packed(static_cast<std::size_t>(total));
 
   for (int side = 128; side <= 4096; side *= 2) {
