@@ -23,6 +23,7 @@
 #include "progression/characterSelection.h"
 #include "shell/PrefKeys.h"
 #include "tests/harness/GameHarness.h"
+#include "tests/support/OffscreenUi.h"
 
 namespace {
 
@@ -95,17 +96,9 @@ bool girlPink(Rgb c) {
 class Pages : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    platform::WindowOptions options;
-    options.width = kWidth;
-    options.height = kHeight;
-    options.vsync = false;
-    options.msaaSamples = 0;
-    std::string error;
-    window_ = platform::Window::create(options, &error);
-    if (!window_) GTEST_SKIP() << "no GL context here: " << error;
-    renderer_ = platform::Renderer::create(*window_, {}, &error);
-    ASSERT_TRUE(renderer_) << error;
+    screen_ = std::make_unique<testing_support::OffscreenUi>(kWidth, kHeight);
+    if (!screen_->hasWindow()) GTEST_SKIP() << "no GL context here: " << screen_->error;
+    ASSERT_TRUE(screen_->ok()) << screen_->error;
   }
 
   engine::SceneObject& obj(const std::string& path) {
@@ -117,13 +110,13 @@ class Pages : public ::testing::Test {
   Picture draw(const std::string& name) {
     engine::render::FrameData frame;
     collector_.collect(game.world(), frame);
-    renderer_->draw(frame, meshes_);
+    screen_->renderer().draw(frame, meshes_);
     // FLETCH_FIGURE_SHOTS=dir keeps every page drawn here, to look at.
     if (const char* dir = std::getenv("FLETCH_FIGURE_SHOTS"); dir && *dir && !name.empty()) {
       std::string error;
-      renderer_->savePng(std::string(dir) + "/" + name + ".png", &error);
+      screen_->renderer().savePng(std::string(dir) + "/" + name + ".png", &error);
     }
-    return renderer_->readPixels();
+    return screen_->renderer().readPixels();
   }
 
   FigureShot shoot(const std::string& figurePath, const std::string& name) {
@@ -150,8 +143,7 @@ class Pages : public ::testing::Test {
   }
 
   testing_support::GameHarness game;
-  std::unique_ptr<platform::Window> window_;
-  std::unique_ptr<platform::Renderer> renderer_;
+  std::unique_ptr<testing_support::OffscreenUi> screen_;
   engine::render::MeshLibrary meshes_;
   engine::FrameCollector collector_{meshes_};
 };

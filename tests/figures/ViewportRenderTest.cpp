@@ -11,6 +11,7 @@
 #include "engine/render/CanvasMapping.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
+#include "tests/support/OffscreenUi.h"
 
 namespace {
 
@@ -33,17 +34,9 @@ class ViewRender : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::log::setConsole(engine::log::Console::Off);
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    platform::WindowOptions options;
-    options.width = kWidth;
-    options.height = kHeight;
-    options.vsync = false;
-    options.msaaSamples = 0;
-    std::string error;
-    window_ = platform::Window::create(options, &error);
-    if (!window_) GTEST_SKIP() << "no GL context here: " << error;
-    renderer_ = platform::Renderer::create(*window_, {}, &error);
-    ASSERT_TRUE(renderer_) << error;
+    screen_ = std::make_unique<testing_support::OffscreenUi>(kWidth, kHeight);
+    if (!screen_->hasWindow()) GTEST_SKIP() << "no GL context here: " << screen_->error;
+    ASSERT_TRUE(screen_->ok()) << screen_->error;
   }
 
   // Lit straight on, so a face turned to the camera shows exactly its own colour.
@@ -91,12 +84,11 @@ class ViewRender : public ::testing::Test {
   }
 
   engine::Picture draw(const FrameData& f) {
-    renderer_->draw(f, meshes_);
-    return renderer_->readPixels();
+    screen_->renderer().draw(f, meshes_);
+    return screen_->renderer().readPixels();
   }
 
-  std::unique_ptr<platform::Window> window_;
-  std::unique_ptr<platform::Renderer> renderer_;
+  std::unique_ptr<testing_support::OffscreenUi> screen_;
   MeshLibrary meshes_;
 };
 

@@ -28,6 +28,8 @@ class OffscreenUi {
     if (window_) renderer_ = platform::Renderer::create(*window_, {}, &error);
   }
   bool ok() const { return renderer_ != nullptr; }
+  // False when the machine has no GL context at all, as opposed to a renderer that failed.
+  bool hasWindow() const { return window_ != nullptr; }
   platform::Renderer& renderer() { return *renderer_; }
 
   // Draws the UI of a world whose screen size was set to this window's, and reads it back.
