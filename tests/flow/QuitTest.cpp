@@ -1,15 +1,12 @@
 // The real binary quits from the exit page: code 0, before its frame budget runs out, with the
 // progress store as it was.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <fstream>
-#include <memory>
 #include <string>
 
 #include "engine/prefs/SqlitePrefs.h"
+#include "tests/flow/RunGame.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -25,14 +22,9 @@ TEST(Quit, YesOnTheExitPageEndsTheGameWithCodeZeroAndTheStoreIntact) {
   const auto script = dir.path() / "quit.json";
   std::ofstream(script) << R"([{"frame": 20, "action": "back"},
                                {"frame": 120, "action": "tap", "at": [495, 260]}])";
-  const std::string cmd = std::string(FLETCH_BIN) + " --headless --scene Menu --frames 3000" +
-                          " --data-dir " + dir.path().string() + " --script " + script.string() +
-                          " 2>&1";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
-  std::string out;
-  std::array<char, 4096> buf{};
-  while (fgets(buf.data(), buf.size(), pipe.get())) out += buf.data();
-  const int status = pclose(pipe.release());
+  const auto [out, status] =
+      flow_test::runGame("--headless --scene Menu --frames 3000 --data-dir " + dir.path().string() +
+                         " --script " + script.string());
   ASSERT_TRUE(WIFEXITED(status)) << out;
   EXPECT_EQ(WEXITSTATUS(status), 0) << out;
   EXPECT_NE(out.find("ExitPopUp: quitting"), std::string::npos) << out;
