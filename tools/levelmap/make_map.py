@@ -37,7 +37,7 @@ for n in range(1, 51):
         dx, dz = x2-x, z2-z
         L = math.hypot(dx, dz)
         yaw = math.degrees(math.atan2(dx, dz))
-        paths.append({"name": f"Step{n}", "position": [(x+x2)/2, 0.02, (z+z2)/2], "rotation": [0, round(yaw,2), 0],
+        paths.append({"name": f"Step{n}", "position": [(x+x2)/2, 0.0, (z+z2)/2], "rotation": [0, round(yaw,2), 0],
                       "mesh": {"box": [1.0, 0.06, round(L,3)]}, "color": "#c9a66b"})
 trees = []
 for k in range(44):
