@@ -5,19 +5,15 @@
 // fragments the level-like frame shades per pixel, counted in the renderer's overdraw view.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
 
-#include <GLES3/gl3.h>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/log/Log.h"
-#include "platform/render/Renderer.h"
+#include "bench/support/Screen.h"
 
 using namespace engine::render;
 
@@ -57,33 +53,19 @@ FrameData levelFrame(MeshLibrary& library) {
 }
 
 struct Bench {
-  std::unique_ptr<platform::Window> window;
-  std::unique_ptr<platform::Renderer> renderer;
+  bench::Screen screen;
   MeshLibrary library;
   std::map<std::string, std::vector<double>> samples;  // milliseconds per frame
 
   void frame(benchmark::State& state, const FrameData& f, const std::string& name) {
     auto& out = samples[name];
-    for (auto _ : state) {
-      auto start = std::chrono::steady_clock::now();
-      renderer->draw(f, library);
-      window->present();
-      glFinish();  // count the GPU's work, not just the queueing of it
-      out.push_back(
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-              .count());
-    }
-    state.counters["draw_calls"] = renderer->stats().drawCalls;
-    state.counters["drawn"] = renderer->stats().meshInstances;
-    state.counters["culled"] = renderer->stats().culled;
+    for (auto _ : state) out.push_back(screen.timedFrame(f, library));
+    const auto& stats = screen.renderer->stats();
+    state.counters["draw_calls"] = stats.drawCalls;
+    state.counters["drawn"] = stats.meshInstances;
+    state.counters["culled"] = stats.culled;
   }
 };
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 }  // namespace
 
@@ -95,52 +77,49 @@ int main(int argc, char** argv) {
     if (std::strncmp(argv[i], "--msaa=", 7) == 0) msaa = std::atoi(argv[i] + 7);
     if (std::strncmp(argv[i], "--quality=", 10) == 0) quality = argv[i] + 10;
   }
-  engine::log::setConsoleLevel(engine::log::Level::Warning);
-  if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  bench::quietOffscreen();
 
-  Bench bench;
-  platform::WindowOptions options;
-  options.vsync = false;
+  Bench run;
   std::string error;
-  bench.window = platform::Window::create(options, &error);
-  if (!bench.window) {
+  platform::QualityLevel qualityLevel{};
+  const bool opened = run.screen.open(&error, [&](const platform::Window& window) {
+    const std::string& gl = window.glDescription();
+    qualityLevel = platform::qualityLevelNamed(quality).value_or(platform::autoQualityFor(gl));
+    platform::RendererOptions ro;
+    ro.quality = platform::qualityOf(qualityLevel, platform::isSoftwareRenderer(gl));
+    if (msaa >= 0) {
+      ro.quality.msaaSamples = msaa;
+      ro.quality.antiAliasing =
+          msaa > 0 ? platform::AntiAliasing::Msaa : platform::AntiAliasing::Off;
+    }
+    return ro;
+  });
+  if (!opened) {
     std::fprintf(stderr, "bench_render: %s\n", error.c_str());
     return 1;
   }
-  const std::string& gl = bench.window->glDescription();
-  const auto qualityLevel =
-      platform::qualityLevelNamed(quality).value_or(platform::autoQualityFor(gl));
-  platform::RendererOptions ro;
-  ro.quality = platform::qualityOf(qualityLevel, platform::isSoftwareRenderer(gl));
-  if (msaa >= 0) {
-    ro.quality.msaaSamples = msaa;
-    ro.quality.antiAliasing = msaa > 0 ? platform::AntiAliasing::Msaa : platform::AntiAliasing::Off;
-  }
-  bench.renderer = platform::Renderer::create(*bench.window, ro, &error);
-  if (!bench.renderer) {
-    std::fprintf(stderr, "bench_render: %s\n", error.c_str());
-    return 1;
-  }
+  platform::Window& window = *run.screen.window;
+  const std::string& gl = window.glDescription();
 
   FrameData clearOnly;
   clearOnly.camera.clearColor = {0.62f, 0.8f, 0.95f, 1};
-  FrameData level = levelFrame(bench.library);
-  benchmark::RegisterBenchmark(
-      "frame/clear_only", [&](benchmark::State& s) { bench.frame(s, clearOnly, "clear-only"); })
+  FrameData level = levelFrame(run.library);
+  benchmark::RegisterBenchmark("frame/clear_only",
+                               [&](benchmark::State& s) { run.frame(s, clearOnly, "clear-only"); })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   benchmark::RegisterBenchmark("frame/2000_objects",
-                               [&](benchmark::State& s) { bench.frame(s, level, "2000 objects"); })
+                               [&](benchmark::State& s) { run.frame(s, level, "2000 objects"); })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  double clear = median(bench.samples["clear-only"]);
-  double full = median(bench.samples["2000 objects"]);
+  double clear = bench::median(run.samples["clear-only"]);
+  double full = bench::median(run.samples["2000 objects"]);
   if (clear <= 0 || full <= 0) return 0;  // filtered out
   const char* threads = std::getenv("LP_NUM_THREADS");
-  const platform::Quality& q = bench.renderer->quality();
+  const platform::Quality& q = run.screen.renderer->quality();
   std::printf(
       "\nframe-time report: 1280x720, %s, quality %s (anti-aliasing %s, render scale %.2f), "
       "llvmpipe threads: %s\n",
@@ -148,21 +127,20 @@ int main(int argc, char** argv) {
       platform::describeAntiAliasing(q).c_str(), double(q.renderScale),
       threads ? threads : "default");
   std::printf("  clear-only frame    median %8.3f ms  (%zu frames)\n", clear,
-              bench.samples["clear-only"].size());
-  const auto& stats = bench.renderer->stats();
+              run.samples["clear-only"].size());
+  const auto& stats = run.screen.renderer->stats();
   std::printf(
       "  2000-object frame   median %8.3f ms  (%zu frames; %d draw calls, %d drawn, %d outside the "
       "view)\n",
-      full, bench.samples["2000 objects"].size(), stats.drawCalls, stats.meshInstances,
-      stats.culled);
+      full, run.samples["2000 objects"].size(), stats.drawCalls, stats.meshInstances, stats.culled);
   std::printf("  ratio               %8.2fx\n", full / clear);
 
   // The same frame in the overdraw view: red counts the fragments shaded at each pixel.
   platform::RendererOptions counting;
   counting.overdrawView = true;
-  auto counter = platform::Renderer::create(*bench.window, counting, &error);
+  auto counter = platform::Renderer::create(window, counting, &error);
   if (counter) {
-    counter->draw(level, bench.library);
+    counter->draw(level, run.library);
     const engine::Picture shaded = counter->readPixels();
     double fragments = 0, covered = 0;
     for (std::size_t i = 0; i < shaded.rgba.size(); i += 4) {

@@ -7,7 +7,6 @@
 #include <unistd.h>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -15,12 +14,9 @@
 
 #include "app/Content.h"
 #include "app/GameHost.h"
-#include "engine/log/Log.h"
-#include "engine/ui/UiSystem.h"
-#include "engine/view/Camera.h"
+#include "bench/support/HostScreen.h"
+#include "bench/support/Screen.h"
 #include "engine/view/FrameCollector.h"
-#include "platform/render/Renderer.h"
-#include "platform/render/Window.h"
 
 namespace {
 
@@ -48,29 +44,23 @@ void startToMenu(benchmark::State& state) {
     };
     app::GameHost host(options, dirs);
     phase("host_ms");
-    platform::WindowOptions wo;
-    wo.vsync = false;
+    bench::Screen screen;
     std::string error;
-    auto window = platform::Window::create(wo, &error);
-    auto renderer = window ? platform::Renderer::create(*window, {}, &error) : nullptr;
-    if (!renderer) {
+    if (!screen.open(&error)) {
       state.SkipWithError(error.c_str());
       return;
     }
     phase("window_ms");
     engine::World& world = host.world();
-    const glm::ivec2 px = window->drawableSize();
-    world.system<engine::ui::UiSystem>().setScreenSize(glm::vec2(px));
-    world.system<engine::CameraSystem>().setScreen(
-        {static_cast<float>(px.x), static_cast<float>(px.y)});
+    bench::fitWorldTo(world, *screen.window);
     engine::render::MeshLibrary meshes;
     engine::FrameCollector collector(meshes);
     engine::render::FrameData frame;
     auto draw = [&] {
       host.step(1.0f / 60.0f);
       collector.collect(world, frame);
-      renderer->draw(frame, meshes);
-      window->present();
+      screen.renderer->draw(frame, meshes);
+      screen.window->present();
     };
     if (!host.start()) {
       state.SkipWithError("the start-up scene did not open");
@@ -102,9 +92,7 @@ BENCHMARK(startToMenu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteratio
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  engine::log::setConsoleLevel(engine::log::Level::Warning);
-  if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
+  bench::quietOffscreen();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

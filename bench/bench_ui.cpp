@@ -5,28 +5,21 @@
 // frame by frame. One run, both medians and their ratio (the skin's budget is 1.10).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <variant>
 #include <vector>
 
-#include <GLES3/gl3.h>
 #include <unistd.h>
 
 #include "app/Content.h"
 #include "app/GameHost.h"
+#include "bench/support/HostScreen.h"
+#include "bench/support/Screen.h"
 #include "engine/input/Pointer.h"
-#include "engine/log/Log.h"
-#include "engine/ui/UiSystem.h"
-#include "engine/view/Camera.h"
 #include "engine/view/FrameCollector.h"
-#include "platform/render/Renderer.h"
-#include "platform/render/Window.h"
 
 namespace {
 
@@ -43,26 +36,15 @@ FrameData withoutSkin(FrameData frame) {
   return frame;
 }
 
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  engine::log::setConsoleLevel(engine::log::Level::Warning);
-  if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
+  bench::quietOffscreen();
 
-  platform::WindowOptions wo;
-  wo.vsync = false;
+  bench::Screen screen;
   std::string error;
-  auto window = platform::Window::create(wo, &error);
-  auto renderer = window ? platform::Renderer::create(*window, {}, &error) : nullptr;
-  if (!renderer) {
+  if (!screen.open(&error)) {
     std::fprintf(stderr, "bench_ui: %s\n", error.c_str());
     return 1;
   }
@@ -74,9 +56,7 @@ int main(int argc, char** argv) {
   options.level = 1;
   app::GameHost host(options, app::findContent(std::nullopt));
   engine::World& world = host.world();
-  const glm::ivec2 px = window->drawableSize();
-  world.system<engine::ui::UiSystem>().setScreenSize(glm::vec2(px));
-  world.system<engine::CameraSystem>().setScreen({float(px.x), float(px.y)});
+  bench::fitWorldTo(world, *screen.window);
   if (!host.start()) {
     std::fprintf(stderr, "bench_ui: level1 did not open\n");
     return 1;
@@ -112,14 +92,6 @@ int main(int argc, char** argv) {
   pages["complete"] = page("/Canvas", "ShowComplete");
 
   std::map<std::string, std::vector<double>> samples;  // milliseconds per frame
-  auto drawOnce = [&](const FrameData& f) {
-    const auto start = std::chrono::steady_clock::now();
-    renderer->draw(f, meshes);
-    window->present();
-    glFinish();  // the GPU's work, not just its queueing
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-  };
   // The two forms of a page alternate frame by frame, so a busy machine slows both alike.
   for (auto& [name, f] : pages) {
     benchmark::RegisterBenchmark(("page/" + name).c_str(),
@@ -127,12 +99,12 @@ int main(int argc, char** argv) {
                                    auto& skinned = samples[name + " skinned"];
                                    auto& flat = samples[name + " flat"];
                                    for (auto _ : state) {
-                                     skinned.push_back(drawOnce(f.skinned));
-                                     flat.push_back(drawOnce(f.flat));
+                                     skinned.push_back(screen.timedFrame(f.skinned, meshes));
+                                     flat.push_back(screen.timedFrame(f.flat, meshes));
                                    }
-                                   state.counters["ui_quads"] = renderer->stats().uiQuads;
-                                   state.counters["skinned_ms"] = median(skinned);
-                                   state.counters["flat_ms"] = median(flat);
+                                   state.counters["ui_quads"] = screen.renderer->stats().uiQuads;
+                                   state.counters["skinned_ms"] = bench::median(skinned);
+                                   state.counters["flat_ms"] = bench::median(flat);
                                  })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
@@ -142,10 +114,10 @@ int main(int argc, char** argv) {
   std::filesystem::remove_all(data);
 
   std::printf("\nUI skin report: 1280x720 offscreen, %s, %dx MSAA\n",
-              window->glDescription().c_str(), window->samples());
+              screen.window->glDescription().c_str(), screen.window->samples());
   for (const auto& [name, f] : pages) {
-    const double skinned = median(samples[name + " skinned"]);
-    const double flat = median(samples[name + " flat"]);
+    const double skinned = bench::median(samples[name + " skinned"]);
+    const double flat = bench::median(samples[name + " flat"]);
     if (skinned <= 0 || flat <= 0) continue;  // filtered out
     std::printf("  %-16s skinned %7.3f ms  flat %7.3f ms  skinned/flat %5.3f\n", name.c_str(),
                 skinned, flat, skinned / flat);
