@@ -16,6 +16,30 @@ bool toInt(const char* s, int& out) {
 }
 }  // namespace
 
+std::optional<WindowSize> parseWindowSize(std::string_view text, std::string& error) {
+  const std::string shown(text);
+  const auto x = text.find_first_of("xX");
+  WindowSize size;
+  auto whole = [](std::string_view digits, int& out) {
+    if (digits.empty() || digits.size() > 6) return false;  // no sign, no overflow
+    auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), out);
+    return ec == std::errc() && p == digits.data() + digits.size();
+  };
+  if (x == std::string_view::npos || !whole(text.substr(0, x), size.width) ||
+      !whole(text.substr(x + 1), size.height)) {
+    error = "a size is WIDTHxHEIGHT in pixels, like 1280x720; got \"" + shown + "\"";
+    return std::nullopt;
+  }
+  if (size.width < kMinWindowSize.width || size.height < kMinWindowSize.height ||
+      size.width > kMaxWindowSize.width || size.height > kMaxWindowSize.height) {
+    error = "a size must lie between " + std::to_string(kMinWindowSize.width) + "x" +
+            std::to_string(kMinWindowSize.height) + " and " + std::to_string(kMaxWindowSize.width) +
+            "x" + std::to_string(kMaxWindowSize.height) + "; got \"" + shown + "\"";
+    return std::nullopt;
+  }
+  return size;
+}
+
 const char* usageText() {
   // The layout help2man reads to write the manual page: "or:" lines, then the options.
   return "Usage: fletch [options]\n"
@@ -32,6 +56,8 @@ const char* usageText() {
          "  --script FILE            drive the pointer from a script (JSON)\n"
          "  --quality LEVEL          auto, fastest, low, medium or high (graphics.quality)\n"
          "  --seed S                 seed for everything random (default 1)\n"
+         "  --size WxH               window size in pixels, e.g. 800x480 (graphics.windowSize;\n"
+         "                           default 1280x720; 320x240 to 7680x4320)\n"
          "  --screenshot FILE        write the last frame as PNG\n"
          "  --data-dir DIR           where progress is stored\n"
          "  --settings FILE          settings over the defaults and the player's own file\n"
@@ -113,7 +139,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
     } else if (a == "--autoplay") {
       o.autoplay = true;
     } else if (a == "--scene" || a == "--data-dir" || a == "--settings" || a == "--script" ||
-               a == "--screenshot" || a == "--content" || a == "--quality") {
+               a == "--screenshot" || a == "--content" || a == "--quality" || a == "--size") {
       if (!(v = value(a.c_str()))) return std::nullopt;
       if (a == "--scene") o.scene = v;
       if (a == "--data-dir") o.dataDir = v;
@@ -128,6 +154,14 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
           return std::nullopt;
         }
         o.quality = v;
+      }
+      if (a == "--size") {
+        std::string why;
+        o.size = parseWindowSize(v, why);
+        if (!o.size) {
+          error = "--size: " + why;
+          return std::nullopt;
+        }
       }
     } else if (a == "--frames" || a == "--level" || a == "--seed" || a == "--rounds") {
       if (!(v = value(a.c_str()))) return std::nullopt;

@@ -3,9 +3,23 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace app {
+
+struct WindowSize {
+  int width = 0;
+  int height = 0;
+};
+
+// Small enough for the oldest phone screens, large enough for an 8K monitor; outside that the
+// UI would be unreadable or the framebuffers would not fit in memory.
+inline constexpr WindowSize kMinWindowSize{320, 240};
+inline constexpr WindowSize kMaxWindowSize{7680, 4320};
+
+// "WxH" (e.g. "800x480") within the bounds above; on junk returns nothing and fills error.
+std::optional<WindowSize> parseWindowSize(std::string_view text, std::string& error);
 
 struct Options {
   bool help = false;
@@ -33,6 +47,7 @@ struct Options {
   int rounds = 1;                      // with --autoplay: times through the levels (a soak)
   bool stats = false;                  // frame times per scene at exit
   std::optional<std::string> quality;  // graphics.quality for this run
+  std::optional<WindowSize> size;      // the window (or offscreen screen) in pixels
   unsigned seed = 1;
 };
 

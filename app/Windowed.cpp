@@ -104,6 +104,19 @@ platform::Quality chooseQuality(const platform::Settings& settings, const std::s
   return platform::sanitized(q);
 }
 
+// The command line's size, else the settings' (a bad one is warned about and left out, so a
+// typo in a settings file still opens the game at its default size).
+std::optional<WindowSize> chooseWindowSize(const platform::Settings& settings,
+                                           const std::optional<WindowSize>& fromCommandLine) {
+  if (fromCommandLine) return fromCommandLine;
+  if (!settings.has("graphics.windowSize")) return std::nullopt;
+  const std::string text = settings.text("graphics.windowSize", "");
+  std::string error;
+  std::optional<WindowSize> size = parseWindowSize(text, error);
+  if (!size) engine::log::warning("settings: graphics.windowSize: " + error + "; using 1280x720");
+  return size;
+}
+
 // Everything a windowed run keeps between frames. It lives on the heap and is owned by the frame
 // loop, because in a browser the loop outlives runWindowed().
 struct WindowedRun {
@@ -208,6 +221,10 @@ int runWindowed(const Options& options, const ContentDirs& dirs) {
   const platform::Settings& settings = run->host.settings();
   platform::WindowOptions wo = platform::defaultWindowOptions();
   wo.vsync = settings.flag("graphics.vsync", wo.vsync);
+  if (const std::optional<WindowSize> size = chooseWindowSize(settings, options.size)) {
+    wo.width = size->width;
+    wo.height = size->height;
+  }
   useShaderCache();  // before the GL context, which reads it once
   auto window = platform::Window::create(wo, &error);
   if (!window) {

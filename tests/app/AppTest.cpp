@@ -50,6 +50,15 @@ TEST(App, CommandLineAnswersAndRefuses) {
       {"--frames", 2, "--frames needs a value"},
       {"--frames ten", 2, "--frames needs a whole number"},
       {"--quality ultra", 2, "--quality needs auto, fastest, low, medium or high"},
+      {"--help", 0, "--size WxH"},
+      {"--size", 2, "--size needs a value"},
+      {"--size 800", 2, "a size is WIDTHxHEIGHT in pixels"},
+      {"--size 800x480x2", 2, "a size is WIDTHxHEIGHT in pixels"},
+      {"--size x480", 2, "a size is WIDTHxHEIGHT in pixels"},
+      {"--size 99999999999x480", 2, "a size is WIDTHxHEIGHT in pixels"},
+      {"--size 319x240", 2, "must lie between 320x240 and 7680x4320"},
+      {"--size -800x480", 2, "must lie between 320x240 and 7680x4320"},
+      {"--size 7681x4320", 2, "must lie between 320x240 and 7680x4320"},
   };
   for (const auto& c : cases) {
     const RunResult r = run(c.args);
@@ -275,6 +284,56 @@ TEST(App, QualityComesFromTheCommandLineOrTheSettings) {
     ASSERT_EQ(r.code, 0) << r.output;
     if (r.output.find("llvmpipe") == std::string::npos) GTEST_SKIP() << "not Mesa's llvmpipe";
     EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
+  }
+}
+
+// The window's size comes from the command line, else the settings; a bad size in the settings
+// is warned about and the game opens at its usual size rather than not at all.
+TEST(App, WindowSizeComesFromTheCommandLineOrTheSettings) {
+  testing_support::TempDir dir;
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  const auto settings = dir.path() / "window.json";
+  std::ofstream(settings) << R"({"graphics": {"windowSize": "640x400"}})";
+  const auto junk = dir.path() / "junk.json";
+  std::ofstream(junk) << R"({"graphics": {"windowSize": "huge"}})";
+  const struct {
+    std::string args;
+    int width, height;
+    const char* says;
+  } cases[] = {
+      {"--size 800x480", 800, 480, ""},
+      {"--settings " + settings.string(), 640, 400, ""},
+      {"--settings " + settings.string() + " --size 1024x768", 1024, 768, ""},
+      {"--settings " + junk.string(), 1280, 720, "graphics.windowSize: a size is WIDTHxHEIGHT"},
+  };
+  for (const auto& c : cases) {
+    const auto png = dir.path() / "shot.png";
+    std::filesystem::remove(png);
+    const RunResult r = run("--scene Menu --frames 2 --screenshot " + png.string() +
+                            " --data-dir " + dir.path().string() + " " + c.args);
+    ASSERT_EQ(r.code, 0) << c.args << "\n" << r.output;
+    int w = 0, h = 0, n = 0;
+    ASSERT_TRUE(stbi_info(png.c_str(), &w, &h, &n)) << c.args;
+    EXPECT_EQ(w, c.width) << c.args;
+    EXPECT_EQ(h, c.height) << c.args;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
+  }
+}
+
+// Pointer scripts are written on the 1280x720 reference screen: on a smaller screen of another
+// shape they must still land on the same buttons, a corner one (Quit, top right) and one off the
+// centre of the page it opens (Quit again), which ends the game.
+TEST(App, ReferenceScriptsHitTheSameButtonsOnASmallerScreen) {
+  testing_support::TempDir dir;
+  const auto script = dir.path() / "quit.json";
+  std::ofstream(script) << R"([{"frame": 90, "action": "tap", "at": [1180, 660]},
+                               {"frame": 170, "action": "tap", "at": [490, 230]}])";
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);  // a real window of that size
+  for (const char* size : {"1280x720", "800x480"}) {
+    const RunResult r = run("--scene Menu --frames 400 --size " + std::string(size) + " --script " +
+                            script.string() + " --data-dir " + dir.path().string());
+    EXPECT_EQ(r.code, 0) << size << "\n" << r.output;
+    EXPECT_NE(r.output.find("ExitPopUp: quitting"), std::string::npos) << size << "\n" << r.output;
   }
 }
 
