@@ -50,31 +50,13 @@ glm::vec3 eulerFacing(const glm::vec3& dir) {
 
 // ---------- creation ----------
 
-TweenSystem::Key TweenSystem::acquireTween() {
-  std::uint32_t index;
-  if (!free_.empty()) {
-    index = free_.back();
-    free_.pop_back();
-  } else {
-    index = static_cast<std::uint32_t>(slots_.size());
-    slots_.emplace_back();
-    extras_.emplace_back();
-    generations_.push_back(0);
-  }
-  slots_[index].live = true;
+TweenSystem::TweenPool::Key TweenSystem::acquireTween() {
+  const auto key = tweens_.acquire();
   if (inPass_) {
-    slots_[index].waiting = true;
-    waiting_.push_back(index);
+    tweens_[key.index].waiting = true;
+    waiting_.push_back(key.index);
   }
-  return {index, generations_[index]};
-}
-
-void TweenSystem::releaseTween(std::uint32_t index) {
-  if (!slots_[index].live) return;
-  slots_[index] = Slot{};
-  extras_[index] = Extra{};  // lets go of its object
-  ++generations_[index];
-  free_.push_back(index);
+  return key;
 }
 
 void TweenSystem::setDuration(Slot& s, float duration) {
@@ -92,9 +74,9 @@ Tween TweenSystem::create(SceneObject* target, Property property, Axes axes, con
     log::warning("tween on \"" + target->path() + "\": negative duration, using 0");
     duration = 0.0f;
   }
-  const Key key = acquireTween();
-  Slot& s = slots_[key.index];
-  extras_[key.index].target = target;
+  const auto key = acquireTween();
+  Slot& s = tweens_[key.index];
+  extra(key.index).target = target;
   s.hasTarget = true;
   s.property = property;
   s.axes = axes;
@@ -109,9 +91,9 @@ Tween TweenSystem::createValue(SceneObject* target, float from, float to, float 
     log::warning("value tween: negative duration, using 0");
     duration = 0.0f;
   }
-  const Key key = acquireTween();
-  Slot& s = slots_[key.index];
-  extras_[key.index].target = target;
+  const auto key = acquireTween();
+  Slot& s = tweens_[key.index];
+  extra(key.index).target = target;
   s.hasTarget = target != nullptr;
   s.property = Property::Value;
   s.axes = X;
@@ -125,9 +107,8 @@ Tween TweenSystem::createValue(SceneObject* target, float from, float to, float 
 }
 
 std::int64_t TweenSystem::find(const Tween& t) const {
-  if (t.system_.get() != this || t.index_ >= slots_.size()) return -1;
-  return slots_[t.index_].live && generations_[t.index_] == t.generation_ ? std::int64_t{t.index_}
-                                                                          : -1;
+  return t.system_.get() == this && tweens_.holds(t.index_, t.generation_) ? std::int64_t{t.index_}
+                                                                           : -1;
 }
 
 std::int32_t TweenSystem::intern(std::string method) {
@@ -209,7 +190,7 @@ void TweenSystem::write(const Slot& s, const Extra& x, SceneObject& o, const glm
 void TweenSystem::setFrom(const Tween& t) {
   const std::int64_t i = find(t);
   if (i < 0) return;
-  Slot& s = slots_[i];
+  Slot& s = tweens_[i];
   if (s.property == Property::Value || s.property == Property::Punch) {
     log::warning("tween: from() applies to position, rotation and scale tweens only, ignored");
     return;
@@ -218,7 +199,7 @@ void TweenSystem::setFrom(const Tween& t) {
     log::warning("tween: from() after the tween has started, ignored");
     return;
   }
-  SceneObject* o = extras_[i].target.get();
+  SceneObject* o = extra(i).target.get();
   if (!o) return;
   const glm::vec3 original = read(s, *o);
   s.start = s.end;
@@ -227,7 +208,7 @@ void TweenSystem::setFrom(const Tween& t) {
     for (int a = 0; a < 3; ++a) s.end[a] = s.start[a] + wrap180(original[a] - s.start[a]);
   s.started = true;
   s.current = s.start;
-  write(s, extras_[i], *o, s.start);
+  write(s, extra(i), *o, s.start);
 }
 
 void TweenSystem::setDelay(const Tween& t, float seconds) {
@@ -237,71 +218,71 @@ void TweenSystem::setDelay(const Tween& t, float seconds) {
     log::warning("tween: negative delay, using 0");
     seconds = 0.0f;
   }
-  extras_[i].delayLeft = seconds;
-  slots_[i].delayed = seconds > 0;
+  extra(i).delayLeft = seconds;
+  tweens_[i].delayed = seconds > 0;
 }
 
 void TweenSystem::setEase(const Tween& t, EaseFn fn) {
-  if (const std::int64_t i = find(t); i >= 0) slots_[i].ease = fn ? fn : outExpo;
+  if (const std::int64_t i = find(t); i >= 0) tweens_[i].ease = fn ? fn : outExpo;
 }
 
 void TweenSystem::setPingPong(const Tween& t) {
-  if (const std::int64_t i = find(t); i >= 0) slots_[i].pingPong = true;
+  if (const std::int64_t i = find(t); i >= 0) tweens_[i].pingPong = true;
 }
 
 void TweenSystem::setOnUpdate(const Tween& t, std::string method) {
   const std::int64_t i = find(t);
   if (i < 0) return;
-  Extra& x = extras_[i];
+  Extra& x = extra(i);
   x.onUpdate = method.empty() ? -1 : intern(std::move(method));
-  slots_[i].calls = x.onUpdate >= 0 || x.onComplete >= 0;
+  tweens_[i].calls = x.onUpdate >= 0 || x.onComplete >= 0;
 }
 
 void TweenSystem::setOnComplete(const Tween& t, std::string method) {
   const std::int64_t i = find(t);
   if (i < 0) return;
-  Extra& x = extras_[i];
+  Extra& x = extra(i);
   x.onComplete = method.empty() ? -1 : intern(std::move(method));
-  slots_[i].calls = x.onUpdate >= 0 || x.onComplete >= 0;
+  tweens_[i].calls = x.onUpdate >= 0 || x.onComplete >= 0;
 }
 
 void TweenSystem::stop(const Tween& t) {
-  if (const std::int64_t i = find(t); i >= 0) releaseTween(static_cast<std::uint32_t>(i));
+  if (const std::int64_t i = find(t); i >= 0) tweens_.release(static_cast<std::uint32_t>(i));
 }
 
 void TweenSystem::setPaused(const Tween& t, bool paused) {
-  if (const std::int64_t i = find(t); i >= 0) slots_[i].paused = paused;
+  if (const std::int64_t i = find(t); i >= 0) tweens_[i].paused = paused;
 }
 
 bool TweenSystem::paused(const Tween& t) const {
   const std::int64_t i = find(t);
-  return i >= 0 && slots_[i].paused;
+  return i >= 0 && tweens_[i].paused;
 }
 
 float TweenSystem::value(const Tween& t) const {
   const std::int64_t i = find(t);
-  return i >= 0 ? slots_[i].current.x : 0.0f;
+  return i >= 0 ? tweens_[i].current.x : 0.0f;
 }
 
 // ---------- the object's tweens at once ----------
 
 void TweenSystem::stopAll(const SceneObject& target) {
-  for (std::uint32_t i = 0; i < slots_.size(); ++i)
-    if (slots_[i].live && extras_[i].target.get() == &target) releaseTween(i);
+  for (std::uint32_t i = 0; i < tweens_.size(); ++i)
+    if (tweens_.live(i) && extra(i).target.get() == &target) tweens_.release(i);
   for (std::uint32_t i = 0; i < paths_.size(); ++i)
     if (paths_.live(i) && paths_[i].target.get() == &target) paths_.release(i);
 }
 
 void TweenSystem::pauseAll(const SceneObject& target) {
-  for (std::uint32_t i = 0; i < slots_.size(); ++i)
-    if (slots_[i].live && extras_[i].target.get() == &target) slots_[i].paused = true;
+  for (std::uint32_t i = 0; i < tweens_.size(); ++i)
+    if (tweens_.live(i) && extra(i).target.get() == &target) tweens_[i].paused = true;
   for (std::uint32_t i = 0; i < paths_.size(); ++i)
     if (paths_.live(i) && paths_[i].target.get() == &target) paths_[i].paused = true;
 }
 
 void TweenSystem::resumeAll(const SceneObject& target) {
-  for (std::uint32_t i = 0; i < slots_.size(); ++i)
-    if (slots_[i].live && extras_[i].target.get() == &target) slots_[i].paused = false;
+  for (std::uint32_t i = 0; i < tweens_.size(); ++i)
+    if (tweens_.live(i) && extra(i).target.get() == &target) tweens_[i].paused = false;
   // A path tween that was never played waits for its own play(): resuming must not start it.
   for (std::uint32_t i = 0; i < paths_.size(); ++i)
     if (paths_.live(i) && paths_[i].started && paths_[i].target.get() == &target)
@@ -320,17 +301,18 @@ void TweenSystem::advance(float seconds) {
   advanceTweens(seconds);
   advancePaths(seconds);
   inPass_ = false;
-  for (std::uint32_t i : waiting_) slots_[i].waiting = false;
+  for (std::uint32_t i : waiting_) tweens_[i].waiting = false;
   waiting_.clear();
 }
 
 void TweenSystem::advanceTweens(double dt) {
   // Callbacks may create or stop tweens and grow the pool: index, never hold a slot across them.
-  const std::size_t n = slots_.size();
+  const std::size_t n = tweens_.size();
   for (std::uint32_t i = 0; i < n; ++i) {
-    Slot& s = slots_[i];
+    Slot& s = tweens_[i];
     // Most tweens are plain runs of a value: one test of the flags, one multiply, the curve.
-    if (s.live && s.started && !(s.paused | s.waiting | s.delayed | s.pingPong | s.hasTarget) &&
+    if (tweens_.live(i) && s.started &&
+        !(s.paused | s.waiting | s.delayed | s.pingPong | s.hasTarget) &&
         s.property == Property::Value) {
       const double elapsed = s.elapsed + dt;
       if (elapsed + kTimeSlack < s.duration) {
@@ -340,16 +322,16 @@ void TweenSystem::advanceTweens(double dt) {
       }
       // Completing: the full path below takes the step.
     }
-    if (!s.live) continue;
-    SceneObject* o = s.hasTarget ? extras_[i].target.get() : nullptr;
+    if (!tweens_.live(i)) continue;
+    SceneObject* o = s.hasTarget ? extra(i).target.get() : nullptr;
     if (s.hasTarget && !o) {
-      releaseTween(i);  // its object was destroyed: end without a word
+      tweens_.release(i);  // its object was destroyed: end without a word
       continue;
     }
     if (s.paused || s.waiting) continue;
     double step = dt;
     if (s.delayed) {
-      double& delayLeft = extras_[i].delayLeft;
+      double& delayLeft = extra(i).delayLeft;
       delayLeft -= step;
       if (delayLeft > 0) continue;
       step = -delayLeft;
@@ -359,7 +341,7 @@ void TweenSystem::advanceTweens(double dt) {
     if (!s.started) {
       s.started = true;
       if (s.property == Property::Punch) {
-        extras_[i].base = o->transform().localRotation();
+        extra(i).base = o->transform().localRotation();
       } else {
         s.start = read(s, *o);
         if (s.property == Property::LocalEuler)
@@ -388,14 +370,14 @@ void TweenSystem::advanceTweens(double dt) {
     } else {
       s.current = done ? s.end : s.start + (s.end - s.start) * eased;
     }
-    if (o) write(s, extras_[i], *o, s.current);
+    if (o) write(s, extra(i), *o, s.current);
 
     if (!o || !s.calls) {
-      if (done) releaseTween(i);
+      if (done) tweens_.release(i);
       continue;
     }
-    const std::int32_t onUpdate = extras_[i].onUpdate;
-    const std::int32_t onComplete = extras_[i].onComplete;
+    const std::int32_t onUpdate = extra(i).onUpdate;
+    const std::int32_t onComplete = extra(i).onComplete;
     Arg arg;
     if (onUpdate >= 0) {
       if (s.property == Property::Value)
@@ -405,7 +387,7 @@ void TweenSystem::advanceTweens(double dt) {
       else
         arg = s.current;
     }
-    if (done) releaseTween(i);
+    if (done) tweens_.release(i);
     if (onUpdate >= 0) o->sendMessage(names_[onUpdate], arg);
     if (done && onComplete >= 0) o->sendMessage(names_[onComplete]);
   }

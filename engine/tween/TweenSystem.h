@@ -43,7 +43,7 @@ class TweenSystem : public System, public Tracked {
   void pauseAll(const SceneObject& target);
   void resumeAll(const SceneObject& target);
 
-  std::size_t tweenCount() const { return slots_.size() - free_.size(); }
+  std::size_t tweenCount() const { return tweens_.liveCount(); }
   std::size_t pathCount() const { return paths_.liveCount(); }
 
   // ---- used by the handles ----
@@ -72,8 +72,8 @@ class TweenSystem : public System, public Tracked {
   double duration(const PathTween& p) const;
 
  private:
-  // A tween in two parts. What the frame walks over, one cache line each, in one array; what it
-  // rarely needs (its object, a delay, callbacks, a punch's start) beside it, same index.
+  // A tween in two parts. What the frame walks over, one cache line each, in one column; what it
+  // rarely needs (its object, a delay, callbacks, a punch's start) in another, same index.
   struct alignas(64) Slot {
     double elapsed = 0;
     float duration = 0;
@@ -84,7 +84,6 @@ class TweenSystem : public System, public Tracked {
     EaseFn ease = nullptr;
     Property property = Property::Value;
     Axes axes = 0;
-    bool live : 1 = false;
     bool hasTarget : 1 = false;
     bool started : 1 = false;  // start value captured
     bool pingPong : 1 = false;
@@ -102,10 +101,6 @@ class TweenSystem : public System, public Tracked {
     std::int32_t onUpdate = -1;
     std::int32_t onComplete = -1;
   };
-  struct Key {
-    std::uint32_t index, generation;
-  };
-
   struct PathSlot {
     Ref<SceneObject> target;
     Path path;
@@ -129,8 +124,9 @@ class TweenSystem : public System, public Tracked {
     glm::vec3 euler;
   };
 
-  Key acquireTween();
-  void releaseTween(std::uint32_t index);
+  using TweenPool = SlotPool<Slot, Extra>;
+  TweenPool::Key acquireTween();
+  Extra& extra(std::uint32_t index) { return tweens_.get<Extra>(index); }
   // The index of the live tween a handle names, or -1.
   std::int64_t find(const Tween& t) const;
   PathSlot* find(const PathTween& p);
@@ -151,10 +147,7 @@ class TweenSystem : public System, public Tracked {
   double runLength(const PathSlot& s, float from, float to) const;
   float waypointDistance(const PathSlot& s, int waypoint, bool isEnd) const;
 
-  std::vector<Slot> slots_;
-  std::vector<Extra> extras_;
-  std::vector<std::uint32_t> generations_;
-  std::vector<std::uint32_t> free_;
+  TweenPool tweens_;
   std::vector<std::uint32_t> waiting_;  // slots made during the running pass
   SlotPool<PathSlot> paths_;
   std::vector<std::string> names_;

@@ -1,5 +1,6 @@
 // The slot pool behind tween handles: a key finds its slot only while that slot is live and of
-// the key's generation, a freed slot is reused with a fresh value, and walking sees every slot.
+// the key's generation, a freed slot is reused with fresh values in every column, and walking
+// sees every slot.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -44,6 +45,34 @@ TEST(SlotPool, ReleaseDropsWhatTheSlotHeldAndReleasingTwiceFreesOnce) {
   const auto b = pool.acquire();
   EXPECT_NE(a.index, b.index);
   EXPECT_EQ(pool.liveCount(), 2u);
+}
+
+TEST(SlotPool, ADefaultKeyNamesNoSlot) {
+  engine::SlotPool<Note> pool;
+  pool.acquire();
+  EXPECT_EQ(pool.find(0, 0), nullptr) << "a handle never set must not reach the first slot";
+}
+
+// Each slot's values in separate columns: they grow together, and a release resets every one.
+TEST(SlotPool, ColumnsOfASlotGrowTogetherAndAreAllResetOnRelease) {
+  struct Hot {
+    float value = 0;
+  };
+  engine::SlotPool<Hot, Note> pool;
+  auto shared = std::make_shared<int>(7);
+  const auto a = pool.acquire();
+  const auto b = pool.acquire();
+  pool[b.index].value = 2;
+  pool.get<Note>(b.index).held = shared;
+  pool.get<Note>(a.index).text = "a";
+  EXPECT_EQ(pool.get<Note>(b.index).text, "");
+  pool.release(b.index);
+  EXPECT_EQ(shared.use_count(), 1);
+  const auto c = pool.acquire();
+  ASSERT_EQ(c.index, b.index);
+  EXPECT_EQ(pool[c.index].value, 0);
+  EXPECT_EQ(pool.get<Note>(c.index).held, nullptr);
+  EXPECT_EQ(pool.get<Note>(a.index).text, "a") << "a live neighbour keeps its values";
 }
 
 TEST(SlotPool, WalkingByIndexSeesLiveAndFreeSlots) {
