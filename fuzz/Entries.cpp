@@ -1,6 +1,7 @@
 // The readers under fuzzing, each driven the way the game drives it: a scene file is read,
 // built and its templates made (as `fletch validate` does), a script expanded, a settings file
-// read, a sound decoded, a picture decoded and a font loaded and baked.
+// read, a sound decoded, a picture decoded, a font loaded and baked, and a push server's poll
+// answer read and each notification in it received and opened by the game's handlers.
 #include "fuzz/Entries.h"
 
 #include <map>
@@ -15,8 +16,11 @@
 #include "engine/scene/SceneFile.h"
 #include "platform/net/ImageDecode.h"
 #include "platform/net/JsonAnswer.h"
+#include "platform/push/PollAnswer.h"
+#include "platform/push/PushBase.h"
 #include "platform/render/Font.h"
 #include "platform/settings/Settings.h"
+#include "services/PushManager.h"
 #include "services/TitleData.h"
 
 namespace fuzzing {
@@ -44,6 +48,15 @@ class Flags : public services::RemoteFlagTarget {
 
  private:
   std::map<std::string, std::string> texts_;
+};
+
+// A push service that only hands on what it is given, as the long-poll client does with what
+// its poll brings.
+class Deliverer : public platform::PushBase {
+ public:
+  void endInit() override {}
+  void postNotification(nlohmann::json, AnswerCallback, AnswerCallback) override {}
+  using PushBase::received;
 };
 }  // namespace
 
@@ -100,6 +113,24 @@ void titleData(const std::uint8_t* data, std::size_t size) {
     if (value.is_string()) map.emplace(key, value.get<std::string>());
   Flags flags;
   (void)services::applyTitleData(map, flags);
+}
+
+void pushData(const std::uint8_t* data, std::size_t size) {
+  std::string why;
+  auto answer = platform::readPollAnswer(text(data, size), why);
+  if (!answer) return;
+  Deliverer push;
+  push.handleNotificationReceived(PushManager::HandleNotificationReceived);
+  push.handleNotificationOpened(PushManager::HandleNotificationOpened);
+  for (platform::PushNotification& n : answer->notifications) {
+    const std::string id = n.id;
+    std::vector<std::string> actions{""};
+    for (const platform::PushButton& b : n.buttons) actions.push_back(b.id);
+    push.received(std::move(n));
+    // The notification itself, each of its buttons, and a button it does not have.
+    for (const std::string& action : actions) push.openNotification(id, action);
+    push.openNotification(id, "no-such-button");
+  }
 }
 
 }  // namespace fuzzing

@@ -18,6 +18,7 @@ void wavFile(const std::uint8_t* data, std::size_t size);
 void imageFile(const std::uint8_t* data, std::size_t size);
 void fontFile(const std::uint8_t* data, std::size_t size);
 void titleData(const std::uint8_t* data, std::size_t size);
+void pushData(const std::uint8_t* data, std::size_t size);
 
 struct Entry {
   std::string_view name;  // the fuzz target's and the regression folder's name
@@ -25,7 +26,7 @@ struct Entry {
 };
 inline constexpr Entry kEntries[] = {
     {"scene", sceneFile}, {"script", pointerScript}, {"settings", settingsFile}, {"wav", wavFile},
-    {"image", imageFile}, {"font", fontFile},        {"title", titleData},
+    {"image", imageFile}, {"font", fontFile},        {"title", titleData},       {"push", pushData},
 };
 
 }  // namespace fuzzing

@@ -6,6 +6,7 @@
 
 #include "engine/log/Log.h"
 #include "platform/net/JsonAnswer.h"
+#include "platform/push/PollAnswer.h"
 
 namespace platform {
 namespace {
@@ -13,37 +14,6 @@ namespace {
 using nlohmann::json;
 constexpr std::size_t kMaxIdLength = 256;
 constexpr std::chrono::milliseconds kEmptyPollPause{250};
-
-// The text in the player's language; English first, else whatever came first.
-std::string inLanguage(const json& texts) {
-  if (!texts.is_object() || texts.empty()) return {};
-  if (auto en = textMember(texts, "en")) return *en;
-  for (auto& [lang, text] : texts.items())
-    if (text.is_string()) return text.get<std::string>();
-  return {};
-}
-
-std::optional<PushNotification> readNotification(const json& item, std::string& why) {
-  PushNotification n;
-  auto id = textMember(item, "id");
-  if (!id || id->empty() || id->size() > kMaxIdLength) {
-    why = "a notification without an id";
-    return std::nullopt;
-  }
-  n.id = *id;
-  n.body = inLanguage(item.value("contents", json()));
-  n.title = inLanguage(item.value("headings", json()));
-  const json data = item.value("data", json());
-  if (data.is_object() && !data.empty()) n.additionalData = data;
-  const json buttons = item.value("buttons", json::array());
-  if (buttons.is_array()) {
-    for (const json& b : buttons) {
-      auto bid = textMember(b, "id");
-      if (bid && !bid->empty()) n.buttons.push_back({*bid, textMember(b, "text").value_or(*bid)});
-    }
-  }
-  return n;
-}
 
 // What a failure callback gets: the server's own error object, or one made from our reason.
 json failureAnswer(const WebRequest& r) {
@@ -122,30 +92,20 @@ void LongPollPush::polled(const WebRequest& r) {
     return;
   }
   std::string why = r.error();
-  std::optional<json> answer;
-  if (r.ok()) answer = parseJsonAnswer(r.body(), why);
-  const json items =
-      answer && answer->is_object() ? answer->value("notifications", json()) : json();
-  const json next = answer && answer->is_object() ? answer->value("next", json()) : json();
-  if (!items.is_array() || !next.is_number_integer() || next.get<std::int64_t>() < 0) {
-    engine::log::warning("push: poll failed: " + (r.ok() ? "malformed answer" : why));
+  std::optional<PollAnswer> answer;
+  if (r.ok()) answer = readPollAnswer(r.body(), why);
+  if (!answer) {
+    engine::log::warning("push: poll failed: " + (r.ok() ? "malformed answer: " + why : why));
     poll(config_.retryAfter);
     return;
   }
-  std::vector<PushNotification> arrived;
-  for (const json& item : items) {
-    std::string skipped;
-    if (auto n = readNotification(item, skipped)) {
-      arrived.push_back(std::move(*n));
-    } else {
-      engine::log::warning("push: skipped " + skipped);
-    }
-  }
-  cursor_ = next.get<std::int64_t>();
+  for (const std::string& skipped : answer->skipped)
+    engine::log::warning("push: skipped " + skipped);
+  cursor_ = answer->next;
   // The next poll is on its way before the game reacts. After an empty answer it waits a
   // moment, so a server that answers at once instead of holding the poll is not hammered.
-  poll(arrived.empty() ? kEmptyPollPause : std::chrono::milliseconds(0));
-  for (auto& n : arrived) received(std::move(n));
+  poll(answer->notifications.empty() ? kEmptyPollPause : std::chrono::milliseconds(0));
+  for (auto& n : answer->notifications) received(std::move(n));
 }
 
 void LongPollPush::postNotification(json request, AnswerCallback onSuccess,
