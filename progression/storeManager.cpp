@@ -1,6 +1,9 @@
 // The coin wallet over the current preferences store.
 #include "progression/storeManager.h"
 
+#include <string>
+
+#include "engine/log/Log.h"
 #include "engine/prefs/Prefs.h"
 #include "progression/Saturating.h"
 #include "shell/PrefKeys.h"
@@ -25,6 +28,8 @@ void storeManager::removeCoins(int coinsCount) {
 }
 
 void storeManager::purchase(int cost, std::string_view key) {
+  // Said before the write, so a run that stopped mid-purchase shows what it was buying.
+  engine::log::info("store: paying " + std::to_string(cost) + " coins for " + std::string(key));
   engine::prefs().batch([&] {
     removeCoins(cost);
     engine::prefs().setInt(key, 1);
