@@ -43,6 +43,12 @@ int fromEnv(const char* name, int fallback) {
   return v && *v ? std::atoi(v) : fallback;
 }
 
+// A fresh seed each run; FLETCH_KILL_SEED replays the one a failure names.
+unsigned killSeed() {
+  return static_cast<unsigned>(
+      fromEnv("FLETCH_KILL_SEED", static_cast<int>(std::random_device{}())));
+}
+
 // What the store holds of a career. Everything but the counter follows from it: the bot plays
 // the same way every time, so the levels before the counter always pay the same.
 struct Career {
@@ -167,8 +173,7 @@ GameRun playAndKill(const fs::path& dir, int level, Clock::duration after, bool 
 TEST(KillTest, KilledAtRandomTheStoreKeepsEveryOutcomeWhole) {
   engine::log::setConsole(engine::log::Console::Off);
   const int kills = fromEnv("FLETCH_KILLS", kDefaultKills);
-  const unsigned seed =
-      static_cast<unsigned>(fromEnv("FLETCH_KILL_SEED", static_cast<int>(std::random_device{}())));
+  const unsigned seed = killSeed();
   std::mt19937 rng(seed);
   SCOPED_TRACE("FLETCH_KILL_SEED=" + std::to_string(seed));
   // Random moments over a run of a level or two, then the run to its end now and then.
@@ -286,8 +291,7 @@ GameRun shopAndKill(const fs::path& dir, Clock::duration after, std::optional<Tr
 TEST(KillTest, KilledMidPurchaseTheCoinsAndWhatTheyBoughtGoTogether) {
   engine::log::setConsole(engine::log::Console::Off);
   const int kills = fromEnv("FLETCH_KILLS", kDefaultKills);
-  const unsigned seed =
-      static_cast<unsigned>(fromEnv("FLETCH_KILL_SEED", static_cast<int>(std::random_device{}())));
+  const unsigned seed = killSeed();
   std::mt19937 rng(seed);
   SCOPED_TRACE("FLETCH_KILL_SEED=" + std::to_string(seed));
   testing_support::TempDir root;
