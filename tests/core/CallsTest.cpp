@@ -9,10 +9,7 @@ using namespace engine;
 
 namespace {
 using testing_support::kFrame;
-
-void steps(World& w, int n) {
-  for (int i = 0; i < n; ++i) w.step(kFrame);
-}
+using testing_support::steps;
 
 struct Fixture : ::testing::Test {
   World w;

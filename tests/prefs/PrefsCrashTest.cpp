@@ -57,6 +57,40 @@ struct Ack {
   }
 }
 
+// The kill timings' seed: a fresh one each run, or FLETCH_CRASH_SEED to replay a failed one.
+unsigned crashSeed() {
+  if (const char* s = std::getenv("FLETCH_CRASH_SEED")) return static_cast<unsigned>(std::atoll(s));
+  return std::random_device{}();
+}
+
+// A writer child, and the read end of the pipe it acknowledges its sets on.
+struct Writer {
+  pid_t pid = -1;
+  int acks = -1;
+};
+
+void startWriter(const fs::path& dir, void (*writeLoop)(const fs::path&, int), Writer& out) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::close(fds[0]);
+    writeLoop(dir, fds[1]);
+    ::_exit(6);  // the writers never return; a child must not run on into the parent's test
+  }
+  ::close(fds[1]);
+  out = {pid, fds[0]};
+}
+
+// Its exit status: killed in the middle of whatever it was writing.
+int killWriter(pid_t pid) {
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return status;
+}
+
 struct Acknowledged {
   std::map<int, bool> intKeys, textKeys;
   int flip = -1;
@@ -94,8 +128,7 @@ void checkStore(const fs::path& dir, const Acknowledged& acked) {
 TEST(PrefsCrash, KilledWriterLosesNoAcknowledgedValue) {
   log::setConsole(log::Console::Off);
   testing_support::TempDir dir;
-  unsigned seed = std::random_device{}();
-  if (const char* s = std::getenv("FLETCH_CRASH_SEED")) seed = static_cast<unsigned>(std::atoll(s));
+  const unsigned seed = crashSeed();
   SCOPED_TRACE("FLETCH_CRASH_SEED=" + std::to_string(seed));
   std::mt19937 rng(seed);
 
@@ -104,15 +137,8 @@ TEST(PrefsCrash, KilledWriterLosesNoAcknowledgedValue) {
   int roundsWithAcks = 0;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(fds[0]);
-      writeForever(dir.path(), fds[1]);
-    }
-    ::close(fds[1]);
+    Writer writer;
+    ASSERT_NO_FATAL_FAILURE(startWriter(dir.path(), writeForever, writer));
     auto record = [&](const Ack& a) {
       ++acked.total;
       switch (a.kind) {
@@ -137,20 +163,18 @@ TEST(PrefsCrash, KilledWriterLosesNoAcknowledgedValue) {
     // load, so the kill lands among the writes.
     bool whileOpening = round % 8 == 3;
     if (!whileOpening) {
-      pollfd p{fds[0], POLLIN, 0};
+      pollfd p{writer.acks, POLLIN, 0};
       if (::poll(&p, 1, 20000) == 1 &&
-          ::read(fds[0], &a, sizeof a) == static_cast<ssize_t>(sizeof a)) {
+          ::read(writer.acks, &a, sizeof a) == static_cast<ssize_t>(sizeof a)) {
         record(a);
       }
     }
     int micros = whileOpening ? std::uniform_int_distribution<int>(0, 2000)(rng)
                               : std::uniform_int_distribution<int>(1000, 30000)(rng);
     std::this_thread::sleep_for(std::chrono::microseconds(micros));
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    while (::read(fds[0], &a, sizeof a) == static_cast<ssize_t>(sizeof a)) record(a);
-    ::close(fds[0]);
+    const int status = killWriter(writer.pid);
+    while (::read(writer.acks, &a, sizeof a) == static_cast<ssize_t>(sizeof a)) record(a);
+    ::close(writer.acks);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
         << "the writer stopped by itself with status " << status
         << " (3 open problem, 4 write problem)";
@@ -187,32 +211,22 @@ TEST(PrefsCrash, KilledWriterLosesNoAcknowledgedValue) {
 TEST(PrefsCrash, AKilledBatchIsStoredWholeOrNotAtAll) {
   log::setConsole(log::Console::Off);
   testing_support::TempDir dir;
-  unsigned seed = std::random_device{}();
-  if (const char* s = std::getenv("FLETCH_CRASH_SEED")) seed = static_cast<unsigned>(std::atoll(s));
+  const unsigned seed = crashSeed();
   SCOPED_TRACE("FLETCH_CRASH_SEED=" + std::to_string(seed));
   std::mt19937 rng(seed);
   int acked = 0;
   for (int round = 0; round < 30; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(fds[0]);
-      writeBatchesForever(dir.path(), fds[1]);
-    }
-    ::close(fds[1]);
+    Writer writer;
+    ASSERT_NO_FATAL_FAILURE(startWriter(dir.path(), writeBatchesForever, writer));
     std::int32_t v = 0;
-    pollfd p{fds[0], POLLIN, 0};
-    if (::poll(&p, 1, 20000) == 1 && ::read(fds[0], &v, sizeof v) == sizeof v) acked = v;
+    pollfd p{writer.acks, POLLIN, 0};
+    if (::poll(&p, 1, 20000) == 1 && ::read(writer.acks, &v, sizeof v) == sizeof v) acked = v;
     std::this_thread::sleep_for(
         std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20000)(rng)));
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    while (::read(fds[0], &v, sizeof v) == sizeof v) acked = v;
-    ::close(fds[0]);
+    const int status = killWriter(writer.pid);
+    while (::read(writer.acks, &v, sizeof v) == sizeof v) acked = v;
+    ::close(writer.acks);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself with status " << status;
 
     SqlitePrefs store(dir.path());

@@ -17,10 +17,7 @@ namespace tw = engine::tween;
 
 namespace {
 using testing_support::kFrame;
-
-void steps(World& w, int n) {
-  for (int i = 0; i < n; ++i) w.step(kFrame);
-}
+using testing_support::steps;
 
 void expectNear(const glm::vec3& got, const glm::vec3& want, float tol, const std::string& what) {
   EXPECT_LE(glm::distance(got, want), tol)
@@ -33,6 +30,16 @@ const std::vector<glm::vec3> kEll = {{0, 0, 0}, {10, 0, 0}, {10, 0, 10}};
 // A zigzag with uneven spacing, where a uniform Catmull-Rom would loop or overshoot badly.
 const std::vector<glm::vec3> kZig = {{0, 0, 0}, {2, 1, 0}, {12, 0, 3}, {13, 2, 4}, {20, 0, 0}};
 
+// Timed by speed (units a second) unless the test changes `timing`.
+tw::PathSpec spec(std::vector<glm::vec3> points, tw::PathShape shape = tw::PathShape::Linear,
+                  float amount = 10.0f) {
+  tw::PathSpec setup;
+  setup.points = std::move(points);
+  setup.shape = shape;
+  setup.amount = amount;
+  return setup;
+}
+
 struct PathFixture : ::testing::Test {
   World w;
   SceneObject* obj = nullptr;
@@ -43,11 +50,7 @@ struct PathFixture : ::testing::Test {
   }
   tw::PathTween make(std::vector<glm::vec3> pts, tw::PathShape shape = tw::PathShape::Linear,
                      float speed = 10.0f) {
-    tw::PathSpec setup;
-    setup.points = std::move(pts);
-    setup.shape = shape;
-    setup.amount = speed;
-    return tw::followPath(*obj, setup);
+    return tw::followPath(*obj, spec(std::move(pts), shape, speed));
   }
   glm::vec3 pos() const { return obj->transform().position(); }
 };
@@ -154,11 +157,8 @@ TEST_F(TweenPaths, PartialRunsEndExactlyOnTheirWaypoint) {
   for (const Case& c : cases) {
     World w2;
     SceneObject* o = w2.createObject("M");
-    tw::PathSpec setup;
-    setup.points = kZig;
-    setup.shape = tw::PathShape::Curved;
+    tw::PathSpec setup = spec(kZig, tw::PathShape::Curved, 7.0f);
     setup.closed = c.closed;
-    setup.amount = 7.0f;
     tw::PathTween t = tw::followPath(*o, setup);
     tw::PathRun r = t.run(c.from, c.to);
     for (int i = 0; i < 1200 && !r.finished(); ++i) w2.step(kFrame);
@@ -176,11 +176,7 @@ TEST_F(TweenPaths, SpeedTimingTakesLengthOverSpeedAndTimeScalesIt) {
   for (const Case& c : cases) {
     World w2;
     SceneObject* o = w2.createObject("M");
-    tw::PathSpec setup;
-    setup.points = kEll;
-    setup.shape = tw::PathShape::Linear;
-    setup.amount = 10.0f;
-    tw::PathTween t = tw::followPath(*o, setup);
+    tw::PathTween t = tw::followPath(*o, spec(kEll));
     EXPECT_DOUBLE_EQ(t.duration(), 2.0);
     w2.setTimeScale(c.worldScale);
     t.setTimeScale(c.tweenScale);
@@ -206,11 +202,8 @@ TEST_F(TweenPaths, SpeedTimingTakesLengthOverSpeedAndTimeScalesIt) {
 
 TEST_F(TweenPaths, DurationTimingSharesTheTimeByLengthAndEasesEachRun) {
   // Legs of 10 and 20: a 3-second path gives them 1 s and 2 s.
-  tw::PathSpec setup;
-  setup.points = {{0, 0, 0}, {10, 0, 0}, {30, 0, 0}};
-  setup.shape = tw::PathShape::Linear;
+  tw::PathSpec setup = spec({{0, 0, 0}, {10, 0, 0}, {30, 0, 0}}, tw::PathShape::Linear, 3.0f);
   setup.timing = tw::Timing::Duration;
-  setup.amount = 3.0f;
   setup.ease = tw::findEase("in-out-sine");
   tw::PathTween t = tw::followPath(*obj, setup);
   tw::PathRun r = t.run(0, 1);
@@ -231,10 +224,7 @@ TEST_F(TweenPaths, RelativeAndLocalPlacement) {
   parent->transform().setLocalPosition({50, 0, 0});
   SceneObject* child = w.createObject("Child", parent);
   child->transform().setLocalPosition({1, 1, 1});
-  tw::PathSpec setup;
-  setup.points = kEll;
-  setup.shape = tw::PathShape::Linear;
-  setup.amount = 10.0f;
+  tw::PathSpec setup = spec(kEll);
   setup.local = true;
   setup.relative = true;
   tw::PathTween t = tw::followPath(*child, setup);
@@ -254,10 +244,7 @@ TEST_F(TweenPaths, RelativeAndLocalPlacement) {
 }
 
 TEST_F(TweenPaths, OrientationFacesTheWayOfTravelOrLooksAhead) {
-  tw::PathSpec setup;
-  setup.points = kEll;
-  setup.shape = tw::PathShape::Linear;
-  setup.amount = 10.0f;
+  tw::PathSpec setup = spec(kEll);
   setup.orient = true;
   tw::PathTween t = tw::followPath(*obj, setup);
   t.run(0, 2);
@@ -279,10 +266,7 @@ TEST_F(TweenPaths, OrientationFacesTheWayOfTravelOrLooksAhead) {
 }
 
 TEST_F(TweenPaths, LockedAxesAreLeftAlone) {
-  tw::PathSpec setup;
-  setup.points = {{0, 0, 0}, {0, 10, 10}};  // climbing at 45 degrees along +z
-  setup.shape = tw::PathShape::Linear;
-  setup.amount = 10.0f;
+  tw::PathSpec setup = spec({{0, 0, 0}, {0, 10, 10}});  // climbing at 45 degrees along +z
   setup.orient = true;
   obj->transform().setLocalEulerAngles({0, 0, 20});
   tw::PathTween climb = tw::followPath(*obj, setup);
@@ -310,11 +294,7 @@ TEST_F(TweenPaths, PauseResumeAndKillEveryTweenOfAnObject) {
   moving.play();
   tw::PathTween fresh = make(kEll);
   SceneObject* other = w.createObject("Other");
-  tw::PathSpec setup;
-  setup.points = kEll;
-  setup.shape = tw::PathShape::Linear;
-  setup.amount = 10.0f;
-  tw::PathTween theirs = tw::followPath(*other, setup);
+  tw::PathTween theirs = tw::followPath(*other, spec(kEll));
   theirs.play();
   steps(w, 10);
   tw::pauseAll(*obj);

@@ -17,10 +17,7 @@ namespace tw = engine::tween;
 
 namespace {
 using testing_support::kFrame;
-
-void steps(World& w, int n) {
-  for (int i = 0; i < n; ++i) w.step(kFrame);
-}
+using testing_support::steps;
 
 // Hears tween callbacks by name, as a page component would.
 class Receiver : public Component {

@@ -18,30 +18,25 @@ W = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SOLID = [{"type": "Collider", "size": [1, 1, 1], "trigger": True}]
 
 
-def box(name, pos, size, color, rot=None, solid=False):
-    o = {"name": name, "position": [round(v, 3) for v in pos], "scale": [round(v, 3) for v in size],
-         "mesh": {"box": [1, 1, 1]}, "color": color}
+def placed(o, rot=None, extra=None):
+    """An object with its optional rotation and any further fields, after what it already has."""
     if rot:
         o["rotation"] = rot
-    if solid:
-        o["components"] = SOLID
+    o.update(extra or {})
     return o
+
+
+def box(name, pos, size, color, rot=None, solid=False):
+    return placed({"name": name, "position": [round(v, 3) for v in pos], "scale": [round(v, 3) for v in size],
+                   "mesh": {"box": [1, 1, 1]}, "color": color}, rot, {"components": SOLID} if solid else None)
 
 
 def group(name, pos, children, rot=None, **extra):
-    o = {"name": name, "position": pos, "children": children}
-    if rot:
-        o["rotation"] = rot
-    o.update(extra)
-    return o
+    return placed({"name": name, "position": pos, "children": children}, rot, extra)
 
 
 def use(template, name, pos, rot=None, **extra):
-    o = {"use": template, "name": name, "position": pos}
-    if rot:
-        o["rotation"] = rot
-    o.update(extra)
-    return o
+    return placed({"use": template, "name": name, "position": pos}, rot, extra)
 
 
 # --- Buildings -----------------------------------------------------------------------------
@@ -70,10 +65,7 @@ def building(name, pos, w, h, seed, face=0, d=10, shop=True):
         kids += [box("ShopWindow", [-w * 0.12, 1.6, -d / 2 - 0.06], [w * 0.55, 2.2, 0.12], "#40566b"),
                  box("Door", [w * 0.3, 1.25, -d / 2 - 0.06], [1.3, 2.5, 0.12], "#5a3d2b"),
                  box("Awning", [-w * 0.12, 3.15, -d / 2 - 0.7], [w * 0.6, 0.15, 1.4], aw, rot=[-12, 0, 0])]
-    o = group(name, pos, kids)
-    if face:
-        o["rotation"] = [0, face, 0]
-    return o
+    return group(name, pos, kids, rot=[0, face, 0] if face else None)
 
 
 def street_side(prefix, x, z0, z1, heights, seed):
