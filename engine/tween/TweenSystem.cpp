@@ -230,20 +230,20 @@ void TweenSystem::setPingPong(const Tween& t) {
   if (const std::int64_t i = find(t); i >= 0) tweens_[i].pingPong = true;
 }
 
-void TweenSystem::setOnUpdate(const Tween& t, std::string method) {
+void TweenSystem::setCall(const Tween& t, std::int32_t Extra::*call, std::string method) {
   const std::int64_t i = find(t);
   if (i < 0) return;
   Extra& x = extra(i);
-  x.onUpdate = method.empty() ? -1 : intern(std::move(method));
+  x.*call = method.empty() ? -1 : intern(std::move(method));
   tweens_[i].calls = x.onUpdate >= 0 || x.onComplete >= 0;
 }
 
+void TweenSystem::setOnUpdate(const Tween& t, std::string method) {
+  setCall(t, &Extra::onUpdate, std::move(method));
+}
+
 void TweenSystem::setOnComplete(const Tween& t, std::string method) {
-  const std::int64_t i = find(t);
-  if (i < 0) return;
-  Extra& x = extra(i);
-  x.onComplete = method.empty() ? -1 : intern(std::move(method));
-  tweens_[i].calls = x.onUpdate >= 0 || x.onComplete >= 0;
+  setCall(t, &Extra::onComplete, std::move(method));
 }
 
 void TweenSystem::stop(const Tween& t) {

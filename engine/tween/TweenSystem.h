@@ -138,6 +138,8 @@ class TweenSystem : public System, public Tracked {
   glm::vec3 localEuler(SceneObject& o);
   void setLocalEuler(SceneObject& o, const glm::vec3& euler);
   std::int32_t intern(std::string method);
+  // Sets onUpdate or onComplete; an empty name clears it.
+  void setCall(const Tween& t, std::int32_t Extra::*call, std::string method);
 
   void advanceTweens(double dt);
   void advancePaths(double dt);

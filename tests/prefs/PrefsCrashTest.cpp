@@ -91,6 +91,17 @@ int killWriter(pid_t pid) {
   return status;
 }
 
+// Each test's store folder and kill timings; the parent keeps as quiet as its writers.
+class PrefsCrash : public ::testing::Test {
+ protected:
+  void SetUp() override { log::setConsole(log::Console::Off); }
+  void TearDown() override { log::setConsole(log::Console::Stderr); }
+
+  testing_support::TempDir dir;
+  const unsigned seed = crashSeed();
+  std::mt19937 rng{seed};
+};
+
 struct Acknowledged {
   std::map<int, bool> intKeys, textKeys;
   int flip = -1;
@@ -125,12 +136,8 @@ void checkStore(const fs::path& dir, const Acknowledged& acked) {
   }
 }
 
-TEST(PrefsCrash, KilledWriterLosesNoAcknowledgedValue) {
-  log::setConsole(log::Console::Off);
-  testing_support::TempDir dir;
-  const unsigned seed = crashSeed();
+TEST_F(PrefsCrash, KilledWriterLosesNoAcknowledgedValue) {
   SCOPED_TRACE("FLETCH_CRASH_SEED=" + std::to_string(seed));
-  std::mt19937 rng(seed);
 
   constexpr int kRounds = 40;
   Acknowledged acked;
@@ -188,7 +195,6 @@ TEST(PrefsCrash, KilledWriterLosesNoAcknowledgedValue) {
   EXPECT_GE(roundsWithAcks, kRounds - kRounds / 8) << "rounds that were to write did not";
   std::printf("crash test: %d rounds, %d acknowledged sets, %d rounds with sets, seed %u\n",
               kRounds, acked.total, roundsWithAcks, seed);
-  log::setConsole(log::Console::Stderr);
 }
 
 // The child of the batch test: each step stores four keys that belong together, in one batch.
@@ -208,12 +214,8 @@ TEST(PrefsCrash, KilledWriterLosesNoAcknowledgedValue) {
   }
 }
 
-TEST(PrefsCrash, AKilledBatchIsStoredWholeOrNotAtAll) {
-  log::setConsole(log::Console::Off);
-  testing_support::TempDir dir;
-  const unsigned seed = crashSeed();
+TEST_F(PrefsCrash, AKilledBatchIsStoredWholeOrNotAtAll) {
   SCOPED_TRACE("FLETCH_CRASH_SEED=" + std::to_string(seed));
-  std::mt19937 rng(seed);
   int acked = 0;
   for (int round = 0; round < 30; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -243,7 +245,6 @@ TEST(PrefsCrash, AKilledBatchIsStoredWholeOrNotAtAll) {
   RawDb raw(dir.path() / "prefs.db");
   EXPECT_EQ(raw.one("PRAGMA integrity_check"), "ok");
   EXPECT_GT(acked, 30) << "the writer barely wrote";
-  log::setConsole(log::Console::Stderr);
 }
 
 }  // namespace
