@@ -217,16 +217,19 @@ void main() {
 }
 )";
 
-// Edges found by colour contrast with the four neighbours (any channel: red against blue is an
-// edge though their brightness is alike); across an edge the pixel is blended toward its most
-// different neighbour, by how far it stands out from their average. Five reads
-// and no search along the edge: a software rasteriser pays for every texture read of every pixel.
+// Edges found by colour contrast with the right and upper neighbours (any channel: red against
+// blue is an edge though their brightness is alike); the pixel before an edge is blended toward
+// the more different one, by how strongly it differs, which softens each stair step of an edge
+// by a pixel. Three reads and no search: a software rasteriser pays for every texture read of
+// every pixel.
+// The sampler is highp because a lowp one has every texel rounded to half floats and back, which
+// on a software rasteriser costs more than the reads themselves.
 // The 3D view at the window's size reads exact texels; a smaller one is read bilinearly, so the
 // same pass scales it up.
 const char* kEdgeFragmentHead = R"(#version 300 es
 precision highp float;
 in vec2 vUv;
-uniform sampler2D uScene;
+uniform highp sampler2D uScene;
 uniform vec2 uTexel;  // one pixel of the 3D view, in texture coordinates
 out vec4 fragColor;
 )";
@@ -234,7 +237,7 @@ out vec4 fragColor;
 const char* kEdgeFragmentExact = R"(
 vec3 at(int dx, int dy) {
   ivec2 last = textureSize(uScene, 0) - 1;  // reads past the border answer nothing
-  return texelFetch(uScene, clamp(ivec2(gl_FragCoord.xy) + ivec2(dx, dy), ivec2(0), last), 0).rgb;
+  return texelFetch(uScene, min(ivec2(gl_FragCoord.xy) + ivec2(dx, dy), last), 0).rgb;
 }
 )";
 
@@ -246,18 +249,16 @@ vec3 at(int dx, int dy) {
 
 const char* kEdgeFragmentBody = R"(
 float apart(vec3 a, vec3 b) {
-  return dot(abs(a - b), vec3(1.0));
+  vec3 d = abs(a - b);
+  return max(d.r, max(d.g, d.b));
 }
 void main() {
-  vec3 m = at(0, 0), n = at(0, 1), s = at(0, -1), e = at(1, 0), w = at(-1, 0);
-  vec3 range = max(m, max(max(n, s), max(e, w))) - min(m, min(min(n, s), min(e, w)));
-  float contrast = max(range.r, max(range.g, range.b));
-  float standOut = clamp(apart((n + s + e + w) * 0.25, m) / max(dot(range, vec3(1.0)), 1e-4),
-                         0.0, 1.0);
-  float amount = contrast < 0.08 ? 0.0 : standOut * standOut * 0.6;
-  bool across = apart(n + s, 2.0 * m) >= apart(e + w, 2.0 * m);
-  vec3 other = across ? (apart(n, m) >= apart(s, m) ? n : s) : (apart(e, m) >= apart(w, m) ? e : w);
-  fragColor = vec4(mix(m, other, amount), 1.0);
+  vec3 m = at(0, 0), e = at(1, 0), n = at(0, 1);
+  float toE = apart(e, m), toN = apart(n, m);
+  // Below a small step there is no edge to smooth (fog, shading); half way at most, or the step
+  // would only move by a pixel.
+  float amount = clamp((max(toE, toN) - 0.06) * 3.0, 0.0, 0.5);
+  fragColor = vec4(mix(m, toN >= toE ? n : e, amount), 1.0);
 }
 )";
 
