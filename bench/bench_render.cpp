@@ -3,6 +3,8 @@
 // primitive objects against a clear-only frame, in one run, with both medians and their ratio,
 // at the quality the game picks for this renderer (or --quality=NAME, --msaa=N); and how many
 // fragments the level-like frame shades per pixel, counted in the renderer's overdraw view.
+// Then the anti-aliasing forms and the pieces of a pass over the window, frames alternating
+// between them in one run, each as a median and a ratio against the plain frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "bench/support/Screen.h"
+#include "platform/render/GlObjects.h"
 
 using namespace engine::render;
 
@@ -66,6 +69,121 @@ struct Bench {
     state.counters["culled"] = stats.culled;
   }
 };
+
+// A bare pass over the window after the renderer's frame: the window copied into a texture,
+// then `reads` texel reads per pixel through a lowp or highp sampler, as a post-process filter
+// would do. What each piece adds tells where a filter's time goes.
+struct PassPiece {
+  const char* name;
+  int reads;  // 0: the copy alone
+  bool highp;
+  platform::gl::Name program;
+};
+
+platform::gl::Name passProgram(int reads, bool highp, std::string* error) {
+  const char* vertex = R"(#version 300 es
+void main() {
+  vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+  std::string fragment = std::string("#version 300 es\nprecision highp float;\nuniform ") +
+                         (highp ? "highp" : "lowp") +
+                         " sampler2D uScene;\nout vec4 fragColor;\nvoid main() {\n"
+                         "  ivec2 p = ivec2(gl_FragCoord.xy), last = textureSize(uScene, 0) - 1;\n"
+                         "  vec3 sum = vec3(0.0);\n";
+  const int offsets[5][2] = {{0, 0}, {1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+  for (int i = 0; i < reads; ++i) {
+    fragment += "  sum += texelFetch(uScene, clamp(p + ivec2(" + std::to_string(offsets[i][0]) +
+                ", " + std::to_string(offsets[i][1]) + "), ivec2(0), last), 0).rgb;\n";
+  }
+  fragment += "  fragColor = vec4(sum / " + std::to_string(reads) + ".0, 1.0);\n}\n";
+  return platform::gl::makeProgram(vertex, fragment.c_str(), error);
+}
+
+void compareForms(bench::Screen& screen, const FrameData& frame, const MeshLibrary& library) {
+  using platform::AntiAliasing;
+  struct Form {
+    const char* name;
+    platform::Quality quality;
+    std::unique_ptr<platform::Renderer> renderer;
+  };
+  Form forms[] = {
+      {"plain (no anti-aliasing)", {AntiAliasing::Off, 0, 1.0f}, nullptr},
+      {"edge filter", {AntiAliasing::EdgeFilter, 0, 1.0f}, nullptr},
+      {"2x MSAA", {AntiAliasing::Msaa, 2, 1.0f}, nullptr},
+      {"4x MSAA", {AntiAliasing::Msaa, 4, 1.0f}, nullptr},
+      {"plain, scale 0.85", {AntiAliasing::Off, 0, 0.85f}, nullptr},
+      {"edge filter, scale 0.85", {AntiAliasing::EdgeFilter, 0, 0.85f}, nullptr},
+  };
+  std::string error;
+  for (Form& form : forms) {
+    platform::RendererOptions ro;
+    ro.quality = form.quality;
+    form.renderer = platform::Renderer::create(*screen.window, ro, &error);
+    if (!form.renderer) {
+      std::fprintf(stderr, "bench_render: %s\n", error.c_str());
+      return;
+    }
+  }
+  PassPiece pieces[] = {
+      {"plain + copy of the window", 0, true, {}}, {"  + 1 read, lowp sampler", 1, false, {}},
+      {"  + 1 read, highp sampler", 1, true, {}},  {"  + 3 reads, highp sampler", 3, true, {}},
+      {"  + 5 reads, lowp sampler", 5, false, {}}, {"  + 5 reads, highp sampler", 5, true, {}},
+  };
+  for (PassPiece& piece : pieces) {
+    if (piece.reads == 0) continue;
+    piece.program = passProgram(piece.reads, piece.highp, &error);
+    if (!piece.program) {
+      std::fprintf(stderr, "bench_render: %s\n", error.c_str());
+      return;
+    }
+  }
+  const glm::ivec2 size = screen.window->drawableSize();
+  platform::gl::Name copy = platform::gl::makeTexture();
+  glBindTexture(GL_TEXTURE_2D, copy.get());
+  glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, size.x, size.y);
+  platform::gl::Name vao = platform::gl::makeVertexArray();
+  platform::Renderer& plain = *forms[0].renderer;
+
+  constexpr int kRounds = 40;
+  std::vector<std::vector<double>> formMs(std::size(forms)), pieceMs(std::size(pieces));
+  for (int round = -3; round < kRounds; ++round) {  // three rounds to warm up, not counted
+    for (std::size_t i = 0; i < std::size(forms); ++i) {
+      const double ms = screen.timedFrame(*forms[i].renderer, frame, library);
+      if (round >= 0) formMs[i].push_back(ms);
+    }
+    for (std::size_t i = 0; i < std::size(pieces); ++i) {
+      const PassPiece& piece = pieces[i];
+      const double ms = screen.timedFrame(plain, frame, library, [&] {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, copy.get());
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, size.x, size.y);
+        if (!piece.program) return;
+        glDisable(GL_BLEND);
+        glDisable(GL_DEPTH_TEST);
+        glUseProgram(piece.program.get());
+        glBindVertexArray(vao.get());
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
+      });
+      if (round >= 0) pieceMs[i].push_back(ms);
+    }
+  }
+  const double base = bench::median(formMs[0]);
+  std::printf(
+      "\nanti-aliasing forms and pass pieces, 2000-object frame, %d frames each, alternating:\n",
+      kRounds);
+  for (std::size_t i = 0; i < std::size(forms); ++i) {
+    const double ms = bench::median(formMs[i]);
+    std::printf("  %-30s median %8.3f ms  %5.2fx\n", forms[i].name, ms, ms / base);
+  }
+  for (std::size_t i = 0; i < std::size(pieces); ++i) {
+    const double ms = bench::median(pieceMs[i]);
+    std::printf("  %-30s median %8.3f ms  %5.2fx\n", pieces[i].name, ms, ms / base);
+  }
+}
 
 }  // namespace
 
@@ -153,5 +271,6 @@ int main(int argc, char** argv) {
         "drawn)\n",
         fragments / pixels, covered > 0 ? fragments / covered : 0.0, 100.0 * covered / pixels);
   }
+  compareForms(run.screen, level, run.library);
   return 0;
 }

@@ -7,6 +7,7 @@ import json
 import os
 import re
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -23,6 +24,8 @@ def parse_args():
     p.add_argument("--frames", type=int, default=600)
     p.add_argument("--cores", type=int, default=2, help="pinned cores, and LP_NUM_THREADS")
     p.add_argument("--window", choices=["xvfb", "offscreen"], default="xvfb")
+    p.add_argument("--rounds", type=int, default=1,
+                   help="runs of each level and quality, alternating; the table shows their medians")
     return p.parse_args()
 
 
@@ -89,6 +92,18 @@ def run(args, env, level, quality, data_dir):
     return row
 
 
+def combined(runs):
+    # The median run's figures, and the highest peak: memory is a limit, not an average.
+    row = dict(runs[0])
+    for key in ("median", "p99", "first"):
+        values = [r[key] for r in runs if r.get(key) is not None]
+        if values:
+            row[key] = statistics.median(values)
+    peaks = [r["memory"] for r in runs if r.get("memory") is not None]
+    row["memory"] = max(peaks) if peaks else None
+    return row
+
+
 def main():
     args = parse_args()
     data_dir = tempfile.mkdtemp(prefix="fletch-frames-")
@@ -106,18 +121,22 @@ def main():
         # Each level's qualities back to back: on a shared machine the load drifts, and a ratio
         # of neighbouring runs means more than one of runs minutes apart.
         for level in level_list(args.levels):
-            for quality in args.quality:
-                rows.append(run(args, env, level, quality, data_dir))
-                print("level %2d %-8s %s" % (level, quality, rows[-1]), file=sys.stderr)
+            runs = {quality: [] for quality in args.quality}
+            for _ in range(args.rounds):
+                for quality in args.quality:
+                    runs[quality].append(run(args, env, level, quality, data_dir))
+                    print("level %2d %-8s %s" % (level, quality, runs[quality][-1]), file=sys.stderr)
+            rows += [combined(runs[quality]) for quality in args.quality]
         load_after = os.getloadavg()[0]
     finally:
         if xvfb:
             xvfb.close()
         shutil.rmtree(data_dir, ignore_errors=True)
 
-    print("%s, %d pinned cores (LP_NUM_THREADS=%d), %d frames per level, load average %.1f -> %.1f"
+    print("%s, %d pinned cores (LP_NUM_THREADS=%d), %d frames per level, %d round(s), "
+          "load average %.1f -> %.1f"
           % ("Xvfb window 1280x720" if xvfb else "offscreen 1280x720", args.cores, args.cores,
-             args.frames, load_before, load_after))
+             args.frames, args.rounds, load_before, load_after))
     print()
     print("| level | quality | median ms | p99 ms | start to first frame ms | peak MB | vs %s |"
           % args.quality[0])

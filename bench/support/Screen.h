@@ -54,8 +54,15 @@ struct Screen {
   // Milliseconds, glFinish included: the GPU's work counts, not just the queueing of it.
   double timedFrame(const engine::render::FrameData& frame,
                     const engine::render::MeshLibrary& meshes) {
+    return timedFrame(*renderer, frame, meshes);
+  }
+  // The same with another renderer on this window, for comparing settings frame by frame.
+  double timedFrame(platform::Renderer& with, const engine::render::FrameData& frame,
+                    const engine::render::MeshLibrary& meshes,
+                    const std::function<void()>& after = {}) {
     const auto start = std::chrono::steady_clock::now();
-    renderer->draw(frame, meshes);
+    with.draw(frame, meshes);
+    if (after) after();
     window->present();
     glFinish();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
