@@ -116,6 +116,7 @@ void titleData(const std::uint8_t* data, std::size_t size) {
 }
 
 void pushData(const std::uint8_t* data, std::size_t size) {
+  setUp();  // the handlers log every notification: quiet, so the runs stay fast
   std::string why;
   auto answer = platform::readPollAnswer(text(data, size), why);
   if (!answer) return;
