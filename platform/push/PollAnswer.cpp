@@ -10,7 +10,7 @@ namespace {
 using nlohmann::json;
 constexpr std::size_t kMaxIdLength = 256;
 
-// The text in the player's language; English first, else whatever came first.
+// The text in the player's language; English first, else the first by language code.
 std::string inLanguage(const json& texts) {
   if (!texts.is_object() || texts.empty()) return {};
   if (auto en = textMember(texts, "en")) return *en;
