@@ -2,7 +2,9 @@
 // What the UI skin costs a frame: forest level 1 with a page open (help, objective board,
 // pause, complete), drawn offscreen at 1280x720 as the game draws it, against the same frame with
 // every skinned shape drawn as the plain rectangle pages used before the skin, the two alternating
-// frame by frame. One run, both medians and their ratio (the skin's budget is 1.10).
+// frame by frame. One run, both medians and their ratio (the skin's budget is 1.10). Then what the
+// complete page's 3D archer costs at the quality the game picks for this renderer (its figure is
+// smoothed like the level): the page against the same page without its figure, alternating.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include "bench/support/Screen.h"
 #include "engine/input/Pointer.h"
 #include "engine/view/FrameCollector.h"
+#include "platform/render/Quality.h"
 
 namespace {
 
@@ -28,6 +31,14 @@ using engine::render::FrameData;
 struct PageFrames {
   FrameData skinned, flat;
 };
+
+// The page with its 3D views left out: what the figures add to a frame.
+FrameData withoutViews(FrameData frame) {
+  std::erase_if(frame.ui, [](const engine::render::UiDraw& item) {
+    return std::holds_alternative<engine::render::UiView>(item);
+  });
+  return frame;
+}
 
 // Every shape of the skin drawn as its bare rectangle: the page as it cost before the skin.
 FrameData withoutSkin(FrameData frame) {
@@ -109,6 +120,28 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }
+  // The game's own quality for this renderer, for the figure alone: the skin pairs above keep
+  // the plain drawing their earlier figures were taken at.
+  const std::string gl = screen.window->glDescription();
+  const platform::Quality gameQuality =
+      platform::qualityOf(platform::autoQualityFor(gl), platform::isSoftwareRenderer(gl));
+  const FrameData figurePage = pages["complete"].skinned;
+  const FrameData noFigure = withoutViews(figurePage);
+  std::vector<double> withFigure, withoutFigure;
+  benchmark::RegisterBenchmark("page/complete figure",
+                               [&](benchmark::State& state) {
+                                 const platform::Quality before = screen.renderer->quality();
+                                 screen.renderer->setQuality(gameQuality);
+                                 for (auto _ : state) {
+                                   withFigure.push_back(screen.timedFrame(figurePage, meshes));
+                                   withoutFigure.push_back(screen.timedFrame(noFigure, meshes));
+                                 }
+                                 screen.renderer->setQuality(before);
+                                 state.counters["figure_ms"] = bench::median(withFigure);
+                                 state.counters["no_figure_ms"] = bench::median(withoutFigure);
+                               })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::filesystem::remove_all(data);
@@ -122,5 +155,11 @@ int main(int argc, char** argv) {
     std::printf("  %-16s skinned %7.3f ms  flat %7.3f ms  skinned/flat %5.3f\n", name.c_str(),
                 skinned, flat, skinned / flat);
   }
+  const double figure = bench::median(withFigure), bare = bench::median(withoutFigure);
+  if (figure > 0 && bare > 0)
+    std::printf(
+        "  complete, anti-aliasing %s: with its archer %7.3f ms  without %7.3f ms  "
+        "with/without %5.3f\n",
+        platform::describeAntiAliasing(gameQuality).c_str(), figure, bare, figure / bare);
   return 0;
 }

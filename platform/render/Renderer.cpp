@@ -1,5 +1,5 @@
-// The frame: clear to the sky, the scene pass into the 3D view's target, that target brought to
-// the window, then the UI pass; and the setup that makes every pass's GL objects once.
+// The frame: the UI views' own scenes, the sky's clear, the scene pass into the 3D view's target,
+// that target brought to the window, then the UI pass; and the setup of every pass's GL objects.
 #include "platform/render/Renderer.h"
 
 #include <algorithm>
@@ -84,6 +84,8 @@ void Renderer::draw(const FrameData& frame, const MeshLibrary& meshes) {
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDepthMask(GL_TRUE);
+  s.library = &meshes;
+  if (!s.overdrawMode()) s.prepareViews(frame, size);
   const glm::ivec2 sceneSize = s.bindSceneTarget(size);
   // The sky is the clear: one cheap pass, with nothing shaded behind the scene.
   const glm::vec4 sky = s.overdrawMode() ? glm::vec4(0.0f) : frame.camera.clearColor;
@@ -91,7 +93,6 @@ void Renderer::draw(const FrameData& frame, const MeshLibrary& meshes) {
   glClearDepthf(1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-  s.library = &meshes;
   s.drawScene(frame, meshes, sceneSize);
   s.finishSceneTarget(size);
   if (!s.overdrawMode()) s.drawUi(frame, size);

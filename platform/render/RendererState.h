@@ -110,6 +110,17 @@ struct SceneTarget {
   bool windowHasAlpha = false;
 };
 
+// A UI view's own target, so a figure on a page is smoothed like the level around it:
+// multisampled then resolved into a texture, or a texture the edge filter reads. Its pixels are
+// premultiplied, coverage in alpha, and laid over the page by blending.
+struct ViewTarget {
+  gl::Name fbo, colour, depth, texture;  // colour: the multisampled renderbuffer, if any
+  gl::Name resolveFbo;                   // multisampled: the texture is attached here
+  glm::ivec2 size{0};
+  Quality quality;
+  bool refused = false;  // the driver would not make it at this quality: views go direct
+};
+
 }  // namespace platform::rendering
 
 namespace platform {
@@ -132,13 +143,17 @@ struct Renderer::State {
   UiProgram uiPlain, uiShape;
   struct EdgeProgram {
     gl::Name program;
-    GLint uScene = -1, uTexel = -1;
+    GLint uScene = -1, uTexel = -1, uOrigin = -1;
   };
   EdgeProgram edgeExact, edgeScaled;  // the 3D view at the window's size, or smaller
+  // A UI view's own target over the page: filtered, or resolved and laid on as it is.
+  EdgeProgram viewEdge, viewCopy;
   gl::Name screenVao;  // no attributes: the full-window triangle comes from gl_VertexID
 
   Quality quality;
   rendering::SceneTarget sceneTarget;
+  std::vector<rendering::ViewTarget> viewTargets;  // one per UI view of a frame, in order
+  std::vector<bool> viewsReady;  // this frame's: drawn into its target by prepareViews
 
   gl::Name whiteTexture;
   gl::Name instanceBuffer;
@@ -196,9 +211,14 @@ struct Renderer::State {
   const text::Font* fontFor(const engine::render::UiText& label) const;
   const AtlasEntry* atlasFor(const text::Font& font, int pixels);
   void beginUi(glm::ivec2 size);  // the UI pass's GL state, set again after a view
-  // A UI view's scene in its rectangle, at full resolution (ViewportPass.cpp).
+  // UI views (ViewportPass.cpp): each view's scene into its own target before the level, where
+  // the quality smooths it, then in the UI's order laid over the page, or drawn there directly.
+  void prepareViews(const engine::render::FrameData& frame, glm::ivec2 size);
   void drawView(const engine::render::FrameData& frame, const engine::render::UiView& view,
-                glm::ivec2 size);
+                std::size_t slot, glm::ivec2 size);
+  // Binds the target of the slot-th view at this size (made or remade as needed); false when
+  // this quality needs none or the driver refuses it.
+  bool bindViewTarget(std::size_t slot, glm::ivec2 size);
 };
 
 }  // namespace platform

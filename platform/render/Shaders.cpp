@@ -225,7 +225,9 @@ void main() {
 // The sampler is highp because a lowp one has every texel rounded to half floats and back, which
 // on a software rasteriser costs more than the reads themselves.
 // The 3D view at the window's size reads exact texels; a smaller one is read bilinearly, so the
-// same pass scales it up.
+// same pass scales it up. A page's figure is filtered alone, over nothing: its pixels are
+// premultiplied with their coverage in alpha, which counts as a channel, so its outline blends
+// into whatever the page has under it.
 const char* kEdgeFragmentHead = R"(#version 300 es
 precision highp float;
 in vec2 vUv;
@@ -234,33 +236,70 @@ uniform vec2 uTexel;  // one pixel of the 3D view, in texture coordinates
 out vec4 fragColor;
 )";
 
+const char* kEdgeOpaque = R"(
+#define P vec3
+vec3 pick(vec4 t) { return t.rgb; }
+float widest(vec3 d) { return max(d.r, max(d.g, d.b)); }
+vec4 finish(vec3 c) { return vec4(c, 1.0); }
+)";
+
+const char* kEdgeSeeThrough = R"(
+#define P vec4
+vec4 pick(vec4 t) { return t; }
+float widest(vec4 d) { return max(max(d.r, d.g), max(d.b, d.a)); }
+vec4 finish(vec4 c) { return c; }
+)";
+
 const char* kEdgeFragmentExact = R"(
-vec3 at(int dx, int dy) {
+P at(int dx, int dy) {
   ivec2 last = textureSize(uScene, 0) - 1;  // reads past the border answer nothing
-  return texelFetch(uScene, min(ivec2(gl_FragCoord.xy) + ivec2(dx, dy), last), 0).rgb;
+  return pick(texelFetch(uScene, min(ivec2(gl_FragCoord.xy) + ivec2(dx, dy), last), 0));
+}
+)";
+
+// A figure's target lies at uOrigin in the window, at its own size.
+const char* kEdgeFragmentPlaced = R"(
+uniform ivec2 uOrigin;
+P at(int dx, int dy) {
+  ivec2 last = textureSize(uScene, 0) - 1;
+  return pick(texelFetch(uScene, min(ivec2(gl_FragCoord.xy) - uOrigin + ivec2(dx, dy), last), 0));
 }
 )";
 
 const char* kEdgeFragmentScaled = R"(
-vec3 at(int dx, int dy) {
-  return texture(uScene, vUv + vec2(float(dx), float(dy)) * uTexel).rgb;
+P at(int dx, int dy) {
+  return pick(texture(uScene, vUv + vec2(float(dx), float(dy)) * uTexel));
 }
 )";
 
 const char* kEdgeFragmentBody = R"(
-float apart(vec3 a, vec3 b) {
-  vec3 d = abs(a - b);
-  return max(d.r, max(d.g, d.b));
+float apart(P a, P b) {
+  return widest(abs(a - b));
 }
 void main() {
-  vec3 m = at(0, 0), e = at(1, 0), n = at(0, 1);
+  P m = at(0, 0), e = at(1, 0), n = at(0, 1);
   float toE = apart(e, m), toN = apart(n, m);
   // Below a small step there is no edge to smooth (fog, shading); half way at most, or the step
   // would only move by a pixel.
   float amount = clamp((max(toE, toN) - 0.06) * 3.0, 0.0, 0.5);
-  fragColor = vec4(mix(m, toN >= toE ? n : e, amount), 1.0);
+  fragColor = finish(mix(m, toN >= toE ? n : e, amount));
 }
 )";
+
+// The view's resolved pixels carry their coverage in alpha, colour already multiplied by it.
+const char* kViewCopyFragment = R"(#version 300 es
+precision highp float;
+in vec2 vUv;
+uniform highp sampler2D uScene;
+out vec4 fragColor;
+void main() {
+  fragColor = texture(uScene, vUv);
+}
+)";
+
+std::string edgeFragment(const char* kind, const char* reads) {
+  return std::string(kEdgeFragmentHead) + kind + reads + kEdgeFragmentBody;
+}
 
 bool build(gl::Name& program, const char* vertex, const std::string& fragment, std::string* error) {
   std::string why;
@@ -294,10 +333,13 @@ bool Renderer::State::makePrograms(std::string* error) {
   }
   if (!build(uiPlain.program, kUiPlainVertex, kUiPlainFragment, error) ||
       !build(uiShape.program, kUiVertex, kUiShapeFragment, error) ||
-      !build(edgeExact.program, kScreenVertex,
-             std::string(kEdgeFragmentHead) + kEdgeFragmentExact + kEdgeFragmentBody, error) ||
-      !build(edgeScaled.program, kScreenVertex,
-             std::string(kEdgeFragmentHead) + kEdgeFragmentScaled + kEdgeFragmentBody, error)) {
+      !build(edgeExact.program, kScreenVertex, edgeFragment(kEdgeOpaque, kEdgeFragmentExact),
+             error) ||
+      !build(edgeScaled.program, kScreenVertex, edgeFragment(kEdgeOpaque, kEdgeFragmentScaled),
+             error) ||
+      !build(viewEdge.program, kScreenVertex, edgeFragment(kEdgeSeeThrough, kEdgeFragmentPlaced),
+             error) ||
+      !build(viewCopy.program, kScreenVertex, kViewCopyFragment, error)) {
     return false;
   }
   for (UiProgram* p : {&uiPlain, &uiShape}) {
@@ -306,9 +348,10 @@ bool Renderer::State::makePrograms(std::string* error) {
     p->uTexture = glGetUniformLocation(id, "uTexture");
     p->uCoverage = glGetUniformLocation(id, "uCoverage");
   }
-  for (EdgeProgram* p : {&edgeExact, &edgeScaled}) {
+  for (EdgeProgram* p : {&edgeExact, &edgeScaled, &viewEdge, &viewCopy}) {
     p->uScene = glGetUniformLocation(p->program.get(), "uScene");
     p->uTexel = glGetUniformLocation(p->program.get(), "uTexel");
+    p->uOrigin = glGetUniformLocation(p->program.get(), "uOrigin");
   }
   return true;
 }

@@ -156,6 +156,7 @@ void Renderer::State::drawUi(const FrameData& frame, glm::ivec2 size) {
   };
   uiVertices.clear();
   uiBatches.clear();
+  std::size_t viewSlot = 0;  // counted as prepareViews counts them
   for (const UiDraw& item : frame.ui) {
     if (const auto* image = std::get_if<UiImage>(&item)) {
       if (!valid(image->rect) || !(image->color.a > 0.0f)) continue;
@@ -200,9 +201,10 @@ void Renderer::State::drawUi(const FrameData& frame, glm::ivec2 size) {
                 size);
       }
     } else if (const auto* view = std::get_if<UiView>(&item)) {
+      const std::size_t slot = viewSlot++;
       if (!valid(view->rect)) continue;
       flushUi(size);  // what lies under the view is drawn before it
-      drawView(frame, *view, size);
+      drawView(frame, *view, slot, size);
       beginUi(size);
     }
   }

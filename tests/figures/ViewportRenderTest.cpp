@@ -9,6 +9,7 @@
 
 #include "engine/log/Log.h"
 #include "engine/render/CanvasMapping.h"
+#include "platform/render/Quality.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
 #include "tests/support/OffscreenUi.h"
@@ -135,7 +136,6 @@ TEST_F(ViewRender, PagesDrawTheSameWithAnEmptyOrBrokenViewAsWithout) {
   FrameData page = level();
   page.ui.emplace_back(panel({300, 200, 680, 320}, {0.9f, 0.6f, 0.2f, 0.8f}));
   page.ui.emplace_back(panel({360, 250, 200, 100}, {0.2f, 0.3f, 0.9f, 1}));
-  const engine::Picture plain = draw(page);
 
   const Rect inBetween{400, 220, 300, 200};
   const Rect offScreen{1200, -100, 400, 300};
@@ -148,15 +148,85 @@ TEST_F(ViewRender, PagesDrawTheSameWithAnEmptyOrBrokenViewAsWithout) {
                         {"no such view", inBetween, 3},
                         {"partly off the screen", offScreen, 0},
                         {"zero size", {640, 360, 0, 0}, 0}};
+  using platform::AntiAliasing;
+  for (const platform::Quality& q :
+       {platform::Quality{}, platform::Quality{AntiAliasing::EdgeFilter, 0, 1.0f},
+        platform::Quality{AntiAliasing::Msaa, 4, 1.0f}}) {
+    SCOPED_TRACE(platform::describeAntiAliasing(q));
+    screen_->renderer().setQuality(q);
+    const engine::Picture plainAtQuality = draw(page);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      FrameData f = page;
+      FrameData empty;
+      empty.camera.clearColor = {0, 0, 0, 0};
+      f.views.push_back(empty);
+      f.ui.insert(f.ui.begin() + 1, UiView{c.rect, c.view});
+      const engine::Picture image = draw(f);
+      EXPECT_EQ(image.rgba, plainAtQuality.rgba);
+    }
+  }
+}
+
+// A page's figure gets the level's anti-aliasing: drawn plain, the slanted edge of a turned box
+// has only box and page pixels; filtered or multisampled it has blends of the two, and the page
+// around the figures stays exactly as it was. Two views on one page each show their own scene.
+TEST_F(ViewRender, AFiguresEdgesAreSmoothedLikeTheLevels) {
+  using platform::AntiAliasing;
+  FrameData page = level();
+  page.ui.emplace_back(panel({0, 0, 1280, 720}, {1, 1, 0, 1}));
+  const engine::Picture bare = draw(page);
+  FrameData f = page;
+  FrameData turned = figureScene();
+  turned.meshes[0] = box({0, 0, 0}, {1, 0, 0, 1}, 2.5f);
+  turned.meshes[0].world = glm::rotate(glm::mat4(1), 0.4f, glm::vec3(0, 0, 1));
+  FrameData blue = figureScene();
+  blue.meshes[0] = box({0, 0, 0}, {0, 0, 1, 1}, 2.5f);
+  f.views = {turned, blue};
+  const Rect second{100, 260, 280, 200};
+  f.ui.emplace_back(UiView{kRect, 0});
+  f.ui.emplace_back(UiView{second, 1});
+  auto inside = [&](const Rect& r, int x, int y) {
+    const glm::ivec2 lo = pixel({r.x, r.y}), hi = pixel({r.x + r.width, r.y + r.height});
+    return x >= lo.x && x < hi.x && y >= lo.y && y < hi.y;
+  };
+  struct Case {
+    platform::Quality quality;
+    bool smooth;
+  };
+  const Case cases[] = {{{AntiAliasing::Off, 0, 1.0f}, false},
+                        {{AntiAliasing::EdgeFilter, 0, 1.0f}, true},
+                        {{AntiAliasing::Msaa, 4, 1.0f}, true},
+                        {{AntiAliasing::EdgeFilter, 0, 0.5f}, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FrameData f = page;
-    FrameData empty;
-    empty.camera.clearColor = {0, 0, 0, 0};
-    f.views.push_back(empty);
-    f.ui.insert(f.ui.begin() + 1, UiView{c.rect, c.view});
+    SCOPED_TRACE(platform::describeAntiAliasing(c.quality));
+    screen_->renderer().setQuality(c.quality);
     const engine::Picture image = draw(f);
-    EXPECT_EQ(image.rgba, plain.rgba);
+    int blends = 0, figure = 0, pageChanged = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const glm::ivec3 got = at(image, x, y);
+        if (inside(second, x, y)) continue;
+        if (!inside(kRect, x, y)) {
+          pageChanged += got != at(bare, x, y);
+        } else if (near(got, {255, 0, 0}, 8)) {
+          ++figure;
+        } else if (!near(got, {255, 255, 0}, 8)) {
+          ++blends;
+        }
+      }
+    }
+    EXPECT_EQ(pageChanged, 0) << "a view drew outside its rectangle";
+    EXPECT_GT(figure, 2500) << "the box is some 55 pixels across";
+    if (c.smooth)
+      EXPECT_GT(blends, 100) << "the box's outline is some 230 pixels long";
+    else
+      EXPECT_EQ(blends, 0);
+    // Beside the box, inside the rectangle, the page shows through untouched.
+    const glm::ivec2 corner = pixel({kRect.x + 6, kRect.y + 6});
+    EXPECT_EQ(at(image, corner.x, corner.y), at(bare, corner.x, corner.y));
+    const glm::ivec2 centre = pixel({second.x + second.width / 2, second.y + second.height / 2});
+    EXPECT_TRUE(near(at(image, centre.x, centre.y), {0, 0, 255})) << "the second view's own box";
   }
 }
 
