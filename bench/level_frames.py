@@ -92,6 +92,10 @@ def run(args, env, level, quality, data_dir):
     return row
 
 
+def figure(value, form="%.2f"):
+    return "?" if value is None else form % value
+
+
 def combined(runs):
     # The median run's figures, and the highest peak: memory is a limit, not an average.
     row = dict(runs[0])
@@ -148,8 +152,8 @@ def main():
         b = base.get(r["level"])
         ratio = "%.2fx" % (r["median"] / b) if b and "median" in r else "?"
         print("| %d | %s (%s) | %s | %s | %s | %s | %s |" % (
-            r["level"], r["quality"], r["setting"], r.get("median", "?"), r.get("p99", "?"),
-            r["first"], r["memory"], ratio))
+            r["level"], r["quality"], r["setting"], figure(r.get("median")), figure(r.get("p99")),
+            figure(r["first"], "%.0f"), figure(r["memory"], "%.1f"), ratio))
     for quality in args.quality:
         medians = [r["median"] for r in rows if r["quality"] == quality and "median" in r]
         if medians:
