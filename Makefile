@@ -41,8 +41,10 @@ serve-web: web
 play: build-release
 	bash scripts/play
 
-test: build-debug build-asan build-package web
-	ctest --preset debug -j $(JOBS)
+# Every test runs once, in the ASan+UBSan build: a second run in the plain debug build found
+# nothing the sanitized one misses and cost a quarter of the time on a two-core machine. The
+# browser build is compared with the release build's native binary, built as the two are.
+test: build-asan build-package web
 	ctest --preset asan -j $(JOBS)
 	ctest --preset package
 	ctest --preset web

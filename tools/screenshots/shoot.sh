@@ -42,6 +42,7 @@ shots=(
   "help                  100 -            --level 1"
   "objective-board        90 board        --level 1"
   "level-hud             140 hud          --level 3"
+  "level5                 82 draw         --level 5"
   "pause                 170 pause        --level 3"
   "complete              330 win          --level 1"
   "complete-silver       710 win-silver   --level 1"
