@@ -31,8 +31,8 @@ const std::vector<glm::vec3> kEll = {{0, 0, 0}, {10, 0, 0}, {10, 0, 10}};
 const std::vector<glm::vec3> kZig = {{0, 0, 0}, {2, 1, 0}, {12, 0, 3}, {13, 2, 4}, {20, 0, 0}};
 
 // Timed by speed (units a second) unless the test changes `timing`.
-tw::PathSpec spec(std::vector<glm::vec3> points, tw::PathShape shape = tw::PathShape::Linear,
-                  float amount = 10.0f) {
+tw::PathSpec pathThrough(std::vector<glm::vec3> points, tw::PathShape shape = tw::PathShape::Linear,
+                         float amount = 10.0f) {
   tw::PathSpec setup;
   setup.points = std::move(points);
   setup.shape = shape;
@@ -50,7 +50,7 @@ struct PathFixture : ::testing::Test {
   }
   tw::PathTween make(std::vector<glm::vec3> pts, tw::PathShape shape = tw::PathShape::Linear,
                      float speed = 10.0f) {
-    return tw::followPath(*obj, spec(std::move(pts), shape, speed));
+    return tw::followPath(*obj, pathThrough(std::move(pts), shape, speed));
   }
   glm::vec3 pos() const { return obj->transform().position(); }
 };
@@ -157,7 +157,7 @@ TEST_F(TweenPaths, PartialRunsEndExactlyOnTheirWaypoint) {
   for (const Case& c : cases) {
     World w2;
     SceneObject* o = w2.createObject("M");
-    tw::PathSpec setup = spec(kZig, tw::PathShape::Curved, 7.0f);
+    tw::PathSpec setup = pathThrough(kZig, tw::PathShape::Curved, 7.0f);
     setup.closed = c.closed;
     tw::PathTween t = tw::followPath(*o, setup);
     tw::PathRun r = t.run(c.from, c.to);
@@ -176,7 +176,7 @@ TEST_F(TweenPaths, SpeedTimingTakesLengthOverSpeedAndTimeScalesIt) {
   for (const Case& c : cases) {
     World w2;
     SceneObject* o = w2.createObject("M");
-    tw::PathTween t = tw::followPath(*o, spec(kEll));
+    tw::PathTween t = tw::followPath(*o, pathThrough(kEll));
     EXPECT_DOUBLE_EQ(t.duration(), 2.0);
     w2.setTimeScale(c.worldScale);
     t.setTimeScale(c.tweenScale);
@@ -202,7 +202,8 @@ TEST_F(TweenPaths, SpeedTimingTakesLengthOverSpeedAndTimeScalesIt) {
 
 TEST_F(TweenPaths, DurationTimingSharesTheTimeByLengthAndEasesEachRun) {
   // Legs of 10 and 20: a 3-second path gives them 1 s and 2 s.
-  tw::PathSpec setup = spec({{0, 0, 0}, {10, 0, 0}, {30, 0, 0}}, tw::PathShape::Linear, 3.0f);
+  tw::PathSpec setup =
+      pathThrough({{0, 0, 0}, {10, 0, 0}, {30, 0, 0}}, tw::PathShape::Linear, 3.0f);
   setup.timing = tw::Timing::Duration;
   setup.ease = tw::findEase("in-out-sine");
   tw::PathTween t = tw::followPath(*obj, setup);
@@ -224,7 +225,7 @@ TEST_F(TweenPaths, RelativeAndLocalPlacement) {
   parent->transform().setLocalPosition({50, 0, 0});
   SceneObject* child = w.createObject("Child", parent);
   child->transform().setLocalPosition({1, 1, 1});
-  tw::PathSpec setup = spec(kEll);
+  tw::PathSpec setup = pathThrough(kEll);
   setup.local = true;
   setup.relative = true;
   tw::PathTween t = tw::followPath(*child, setup);
@@ -244,7 +245,7 @@ TEST_F(TweenPaths, RelativeAndLocalPlacement) {
 }
 
 TEST_F(TweenPaths, OrientationFacesTheWayOfTravelOrLooksAhead) {
-  tw::PathSpec setup = spec(kEll);
+  tw::PathSpec setup = pathThrough(kEll);
   setup.orient = true;
   tw::PathTween t = tw::followPath(*obj, setup);
   t.run(0, 2);
@@ -266,7 +267,7 @@ TEST_F(TweenPaths, OrientationFacesTheWayOfTravelOrLooksAhead) {
 }
 
 TEST_F(TweenPaths, LockedAxesAreLeftAlone) {
-  tw::PathSpec setup = spec({{0, 0, 0}, {0, 10, 10}});  // climbing at 45 degrees along +z
+  tw::PathSpec setup = pathThrough({{0, 0, 0}, {0, 10, 10}});  // climbing at 45 degrees along +z
   setup.orient = true;
   obj->transform().setLocalEulerAngles({0, 0, 20});
   tw::PathTween climb = tw::followPath(*obj, setup);
@@ -294,7 +295,7 @@ TEST_F(TweenPaths, PauseResumeAndKillEveryTweenOfAnObject) {
   moving.play();
   tw::PathTween fresh = make(kEll);
   SceneObject* other = w.createObject("Other");
-  tw::PathTween theirs = tw::followPath(*other, spec(kEll));
+  tw::PathTween theirs = tw::followPath(*other, pathThrough(kEll));
   theirs.play();
   steps(w, 10);
   tw::pauseAll(*obj);
