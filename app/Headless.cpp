@@ -6,9 +6,8 @@
 #include "app/FrameStats.h"
 #include "app/GameHost.h"
 #include "app/Run.h"
+#include "app/ScreenFit.h"
 #include "engine/log/Log.h"
-#include "engine/ui/UiSystem.h"
-#include "engine/view/Camera.h"
 
 namespace app {
 
@@ -25,11 +24,8 @@ int runHeadless(const Options& options, const ContentDirs& dirs) {
                       std::to_string(options.frames.value_or(kDefaultFrames)) + " frames");
   GameHost host(options, dirs);
   // No window, but the same layout and pointer scaling a window of that size would get.
-  if (options.size) {
-    const glm::vec2 px(float(options.size->width), float(options.size->height));
-    host.world().system<engine::ui::UiSystem>().setScreenSize(px);
-    host.world().system<engine::CameraSystem>().setScreen({px.x, px.y});
-  }
+  if (options.size)
+    fitScreen(host.world(), {float(options.size->width), float(options.size->height)});
   if (!host.startupProblem().empty()) engine::log::error(host.startupProblem());
   if (!host.start()) return 1;
   // The bot stops the run once it has played the last level, so it needs no frame count.

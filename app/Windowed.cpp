@@ -12,10 +12,10 @@
 #include "app/FrameStats.h"
 #include "app/GameHost.h"
 #include "app/Run.h"
+#include "app/ScreenFit.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/log/Log.h"
 #include "engine/ui/UiSystem.h"
-#include "engine/view/Camera.h"
 #include "engine/view/FrameCollector.h"
 #include "platform/input/SdlPointer.h"
 #include "platform/render/Quality.h"
@@ -30,10 +30,7 @@ namespace {
 constexpr double kFrameSeconds = 1.0 / 60.0;
 
 void applySize(engine::World& world, const platform::Window& window) {
-  const glm::ivec2 px = window.drawableSize();
-  world.system<engine::ui::UiSystem>().setScreenSize(glm::vec2(px));
-  world.system<engine::CameraSystem>().setScreen(
-      {static_cast<float>(px.x), static_cast<float>(px.y)});
+  fitScreen(world, glm::vec2(window.drawableSize()));
 }
 
 // A problem the player has to know about, shown over the game for its first seconds.

@@ -14,7 +14,7 @@
 
 #include "app/Content.h"
 #include "app/GameHost.h"
-#include "bench/support/HostScreen.h"
+#include "app/ScreenFit.h"
 #include "bench/support/Screen.h"
 #include "engine/view/FrameCollector.h"
 
@@ -52,7 +52,7 @@ void startToMenu(benchmark::State& state) {
     }
     phase("window_ms");
     engine::World& world = host.world();
-    bench::fitWorldTo(world, *screen.window);
+    app::fitScreen(world, glm::vec2(screen.window->drawableSize()));
     engine::render::MeshLibrary meshes;
     engine::FrameCollector collector(meshes);
     engine::render::FrameData frame;

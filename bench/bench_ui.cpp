@@ -18,7 +18,7 @@
 
 #include "app/Content.h"
 #include "app/GameHost.h"
-#include "bench/support/HostScreen.h"
+#include "app/ScreenFit.h"
 #include "bench/support/Screen.h"
 #include "engine/input/Pointer.h"
 #include "engine/view/FrameCollector.h"
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   options.level = 1;
   app::GameHost host(options, app::findContent(std::nullopt));
   engine::World& world = host.world();
-  bench::fitWorldTo(world, *screen.window);
+  app::fitScreen(world, glm::vec2(screen.window->drawableSize()));
   if (!host.start()) {
     std::fprintf(stderr, "bench_ui: level1 did not open\n");
     return 1;
