@@ -47,7 +47,9 @@ void RelayMail::send(MailMessage message, Done done) {
     std::erase_if(inFlight_, [&](const WebRequestPtr& r) { return r.get() == &answer; });
     finish(result);
   };
-  inFlight_.push_back(web_.send(jsonPost(config_.url, body, config_.caFile), std::move(onDone)));
+  const std::string session = config_.session ? config_.session() : std::string();
+  inFlight_.push_back(
+      web_.send(jsonPost(config_.url, body, config_.caFile, session), std::move(onDone)));
 }
 
 }  // namespace platform

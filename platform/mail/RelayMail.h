@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ struct RelayConfig {
   std::string url;      // the endpoint, e.g. https://backend.example/mail/review
   std::string titleId;  // the game's title at the backend
   std::string caFile;   // extra trust for a private server (the desktop build only)
+  // The backend login's session, asked at each send: the server takes mail only from a
+  // logged-in game. Never logged.
+  std::function<std::string()> session;
   std::chrono::milliseconds connectTimeout{10'000};
   std::chrono::milliseconds totalTimeout{30'000};
 };

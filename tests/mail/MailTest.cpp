@@ -15,6 +15,8 @@
 #include "platform/mail/MailPassword.h"
 #include "platform/mail/RelayMail.h"
 #include "platform/mail/SmtpMail.h"
+#include "platform/net/JsonAnswer.h"
+#include "platform/net/WebDownload.h"
 #include "tests/support/DevBackend.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/SmtpTestServer.h"
@@ -67,6 +69,27 @@ class MailTest : public ::testing::Test {
   }
 
   std::vector<nlohmann::json> received() const { return server->inbox(); }
+
+  // The relay takes mail only from a logged-in game: a session of the backend's own login.
+  std::string loginSession(const testing_support::DevBackend& backend) {
+    WebDownloader web(serviceLimits(10s, 10s, 16 * 1024), &queue);
+    const nlohmann::json body = {{"title_id", testing_support::DevBackend::kTitleId},
+                                 {"custom_id", "a-mail-test"},
+                                 {"create_account", true}};
+    std::string session;
+    bool done = false;
+    WebRequestPtr call =
+        web.send(jsonPost(backend.url() + "/login", body, backend.caFile().string()),
+                 [&](const WebRequest& answer) {
+                   std::string why;
+                   if (auto json = parseJsonAnswer(answer.body(), why); json && json->is_object())
+                     session = textMember(*json, "session").value_or("");
+                   done = true;
+                 });
+    EXPECT_TRUE(pumpUntil(queue, [&] { return done; }));
+    EXPECT_FALSE(session.empty()) << backend.log();
+    return session;
+  }
 
   // Every line the game logged and everything the server wrote.
   void expectPasswordNowhere() {
@@ -266,9 +289,13 @@ TEST_F(MailTest, TheBackendKeepsOrRelaysAReviewMailExactly) {
     SCOPED_TRACE(c.name);
     testing_support::DevBackend backend("{}", c.args);
     ASSERT_TRUE(backend.ready()) << backend.log();
-    RelayMail mail({backend.url() + "/mail/review", testing_support::DevBackend::kTitleId,
-                    backend.caFile().string()},
-                   queue);
+    const std::string session = loginSession(backend);
+    RelayConfig relay;
+    relay.url = backend.url() + "/mail/review";
+    relay.titleId = testing_support::DevBackend::kTitleId;
+    relay.caFile = backend.caFile().string();
+    relay.session = [session] { return session; };
+    RelayMail mail(relay, queue);
     // A sender or recipient of the game's own choosing never reaches the server.
     MailMessage asked = sent;
     asked.to = "someone.else@example.com";
@@ -301,20 +328,27 @@ TEST_F(MailTest, ABackendThatTakesNoMailOrAnotherTitleRefusesIt) {
     const char* name;
     std::vector<std::string> args;
     const char* title;
+    bool loggedIn;
     const char* error;
   };
+  const std::vector<std::string> takesMail = {"--review-mailbox", kUser, "--mail-dir",
+                                              (dir.path() / "k").string()};
   const Case cases[] = {
-      {"no mailbox", {}, testing_support::DevBackend::kTitleId, "takes no mail"},
-      {"another title",
-       {"--review-mailbox", kUser, "--mail-dir", (dir.path() / "k").string()},
-       "OTHER",
-       "unknown title"},
+      {"no mailbox", {}, testing_support::DevBackend::kTitleId, true, "takes no mail"},
+      {"another title", takesMail, "OTHER", true, "unknown title"},
+      {"not logged in", takesMail, testing_support::DevBackend::kTitleId, false, "log in first"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing_support::DevBackend backend("{}", c.args);
     ASSERT_TRUE(backend.ready()) << backend.log();
-    RelayMail mail({backend.url() + "/mail/review", c.title, backend.caFile().string()}, queue);
+    const std::string session = c.loggedIn ? loginSession(backend) : std::string();
+    RelayConfig relay;
+    relay.url = backend.url() + "/mail/review";
+    relay.titleId = c.title;
+    relay.caFile = backend.caFile().string();
+    relay.session = [session] { return session; };
+    RelayMail mail(relay, queue);
     const MailResult result = sendAndWait(mail, review("Fletch Review : 4", "P\nNo Issues"));
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.error.find(c.error), std::string::npos) << result.error;

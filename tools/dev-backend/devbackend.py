@@ -231,7 +231,7 @@ class Backend:
         wait = body.get("wait", self.args.poll_wait)
         need(isinstance(wait, (int, float)) and not isinstance(wait, bool) and wait >= 0, "wait must be a number of seconds")
         notifications, cursor = self.push.poll(device[0], device[1], after, min(wait, self.args.poll_wait), self.stopping)
-        return {"notifications": notifications, "next": cursor}
+        return {"notifications": notifications, "next": cursor, "epoch": self.push.epoch}
 
     def push_post(self, handler, body):
         app_id = text_field(body, "app_id")
@@ -266,6 +266,8 @@ class Backend:
 
     # --- review mail ----------------------------------------------------------------------
     def mail_review(self, handler, body):
+        # Only a logged-in game may mail, so a stranger cannot fill the review mailbox.
+        self.player(handler)
         title = text_field(body, "title_id")
         need(title == self.args.title_id, "unknown title " + title, "unknown_title", 404)
         need(self.mail.mode() is not None,

@@ -12,6 +12,9 @@ class PushHub:
         self._devices = {}  # (app_id, device_id) -> {"user_id", "token"}
         self._by_token = {}  # token -> (app_id, user_id)
         self._users = {}  # (app_id, user_id) -> {"pending": [(due, n)], "handed": [(seq, n)]}
+        # Ids and cursors start again at 1 with every process: a new epoch tells the client
+        # that ids it remembers from before say nothing about the ones it gets now.
+        self.epoch = secrets.token_hex(8)
         self._seq = itertools.count(1)
         self._ids = itertools.count(1)
         self._max_pending = max_pending_per_device

@@ -77,11 +77,13 @@ class DevBackendTest(unittest.TestCase):
              400, "bad_request"),
             ("/push/poll", {"after": 0}, None, "no-such-token", 401, "not_registered"),
             ("/nowhere", {}, None, None, 404, "not_found"),
+            ("/mail/review", {"title_id": "T", "subject": "s", "body": "b"}, None, None, 401,
+             "not_logged_in"),
             ("/mail/review", {"title_id": "T", "subject": "5\r\nBcc: x@example.com", "body": "b"},
-             None, None, 400, "bad_request"),
-            ("/mail/review", {"title_id": "T", "subject": "s", "body": "b\x1b[2J"}, None, None,
+             None, session, 400, "bad_request"),
+            ("/mail/review", {"title_id": "T", "subject": "s", "body": "b\x1b[2J"}, None, session,
              400, "bad_request"),
-            ("/mail/review", {"title_id": "T", "subject": "s", "body": 5}, None, None, 400,
+            ("/mail/review", {"title_id": "T", "subject": "s", "body": 5}, None, session, 400,
              "bad_request"),
         ]
         for path, body, raw, token, status, code in cases:
@@ -95,7 +97,8 @@ class DevBackendTest(unittest.TestCase):
     def test_review_mail_is_kept_until_a_flood_is_turned_away(self):
         mail = {"title_id": "T", "subject": "Fletch Review : 5", "body": "P\nNo Issues \n Rated stars : 5",
                 "to": "victim@example.com"}
-        answers = [self.call("/mail/review", mail) for _ in range(11)]
+        session = self.login("a-reviewer")
+        answers = [self.call("/mail/review", mail, token=session) for _ in range(11)]
         self.assertEqual([status for status, _ in answers], [200] * 10 + [429])
         self.assertEqual(answers[-1][1]["error"]["code"], "too_many")
         with open(os.path.join(self.dir.name, "mail", answers[0][1]["stored"])) as f:
@@ -131,7 +134,9 @@ class DevBackendTest(unittest.TestCase):
         self.assertEqual((status, answer), (200, {"data": {"showads": "yes"}}))
         # The held poll still answers, empty, when its wait is over.
         polled = json.loads(conn.getresponse().read())
+        epoch = polled.pop("epoch")
         self.assertEqual(polled, {"notifications": [], "next": 0})
+        self.assertTrue(0 < len(epoch) <= 128 and epoch.isprintable(), epoch)
         conn.close()
         idle.close()
 
