@@ -1,4 +1,5 @@
-// SDL2 window + GLES 3.0 context creation, with a fallback from multisampling to none.
+// SDL2 window + GLES 3.0 context creation, with fallbacks from multisampling to none and, on
+// X11, from GLX to EGL.
 #include "platform/render/Window.h"
 
 #include <cstdint>
@@ -48,7 +49,8 @@ void keepGlDriverLoaded() {
 #if defined(__linux__) && !defined(__ANDROID__)
   dl_iterate_phdr(
       [](dl_phdr_info* info, std::size_t, void*) {
-        static constexpr const char* kPinned[] = {"_dri.so", "libgallium", "libEGL_mesa"};
+        static constexpr const char* kPinned[] = {"_dri.so", "libgallium", "libEGL_mesa",
+                                                  "libGLX_mesa"};
         const char* name = info->dlpi_name;
         for (const char* part : kPinned) {
           if (name && std::strstr(name, part)) {
@@ -94,8 +96,11 @@ std::unique_ptr<Window> Window::create(const WindowOptions& options, std::string
   };
   std::unique_ptr<Window> w(new Window());
 
-  // X11 through EGL, as on Android, so one GL loading path serves both.
-  SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+  // On X11 a software renderer's frame reaches the server through shared memory under GLX but
+  // is sent down the socket under EGL, a few milliseconds of every frame. GLX still gives an
+  // ES 3 context, so the game's GL is the same as on phones and in browsers. An environment
+  // setting of the same hint wins over this default, which lets the two be compared.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "0");
   if (!options.videoDriver.empty() && SDL_WasInit(SDL_INIT_VIDEO) == 0) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, options.videoDriver.c_str());
   }
@@ -114,25 +119,46 @@ std::unique_ptr<Window> Window::create(const WindowOptions& options, std::string
   if (options.highDpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
 
   std::string lastError;
-  for (int samples : {options.msaaSamples, 0}) {
-    if (samples < 0) continue;
+  auto open = [&](int samples) {
     setContextAttributes(samples);
     w->window_.reset(SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                       SDL_WINDOWPOS_CENTERED, width, height, flags));
     if (!w->window_) {
       lastError = "cannot open a window: " + sdlError();
-    } else {
-      w->context_.reset(SDL_GL_CreateContext(w->window_.get()));
-      if (w->context_) {
-        w->samples_ = samples;
-        break;
-      }
-      lastError = "cannot create an OpenGL ES 3.0 context: " + sdlError();
-      w->window_.reset();
+      return false;
     }
-    if (samples == 0) break;
+    w->context_.reset(SDL_GL_CreateContext(w->window_.get()));
+    if (w->context_) {
+      w->samples_ = samples;
+      return true;
+    }
+    lastError = "cannot create an OpenGL ES 3.0 context: " + sdlError();
+    w->window_.reset();
+    return false;
+  };
+  auto openAnySamples = [&] {
+    for (int samples : {options.msaaSamples, 0}) {
+      if (samples < 0) continue;
+      if (open(samples)) return true;
+      if (samples == 0) break;
+    }
+    return false;
+  };
+  bool opened = openAnySamples();
+  // An X server without GLX (or a driver without it) may still offer EGL.
+  if (!opened && w->driver_ == "x11" &&
+      !SDL_GetHintBoolean(SDL_HINT_VIDEO_X11_FORCE_EGL, SDL_FALSE)) {
+    engine::log::info("no GLX window (" + lastError + "); trying EGL");
+    SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_FORCE_EGL, "1", SDL_HINT_OVERRIDE);
+    // SDL settles its GL loader when video starts, so the new choice needs a fresh start.
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      w->video_.held = false;
+      return fail("cannot restart video for EGL (" + sdlError() + ")");
+    }
+    opened = openAnySamples();
   }
-  if (!w->context_) return fail(lastError + " (--headless runs without a GPU)");
+  if (!opened) return fail(lastError + " (--headless runs without a GPU)");
 
   if (SDL_GL_MakeCurrent(w->window_.get(), w->context_.get()) != 0) {
     return fail("cannot make the GL context current: " + sdlError());
@@ -150,8 +176,11 @@ std::unique_ptr<Window> Window::create(const WindowOptions& options, std::string
   if (SDL_GL_SetSwapInterval(options.vsync ? 1 : 0) != 0 && options.vsync) {
     engine::log::info("vsync is not available here; frames are paced by the game loop only");
   }
-  engine::log::info("window " + std::to_string(width) + "x" + std::to_string(height) + " (" +
-                    w->driver_ + "), " + w->glDescription_ +
+  std::string path = w->driver_;
+  if (path == "x11")
+    path += SDL_GetHintBoolean(SDL_HINT_VIDEO_X11_FORCE_EGL, SDL_FALSE) ? ", EGL" : ", GLX";
+  engine::log::info("window " + std::to_string(width) + "x" + std::to_string(height) + " (" + path +
+                    "), " + w->glDescription_ +
                     (w->samples_ > 0 ? ", " + std::to_string(w->samples_) + "x MSAA" : ""));
   return w;
 }
