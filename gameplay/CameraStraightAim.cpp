@@ -147,8 +147,10 @@ void CameraStraightAim::update() {
   const engine::Pointer& pointer = world().system<engine::Pointer>();
   const glm::vec3 at(pointer.position(), 0.0f);
 
-  if (pointer.down()) press(at);
-  if (pointer.up()) {
+  // A press on a button or a page belongs to the UI: it neither starts nor ends a draw.
+  const bool ours = !pointer.taken();
+  if (ours && pointer.down()) press(at);
+  if (ours && pointer.up()) {
     started = false;
     showAimer(false);
   }

@@ -141,7 +141,7 @@ void SelectLevel::OpenlvlSelection() {
 void SelectLevel::update() {
   auto& pointer = world().system<engine::Pointer>();
   const glm::vec3 at{pointer.position(), 0.0f};
-  if (pointer.down() && !UIManager::isPopupOpend) {
+  if (pointer.down() && !pointer.taken() && !UIManager::isPopupOpend) {
     _ondown = true;
     _init = at;
     _diff = glm::vec3{0.0f};

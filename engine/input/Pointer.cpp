@@ -23,6 +23,8 @@ void Pointer::setScreenSize(glm::vec2 pixels) {
 void Pointer::beginFrame(World& world) {
   for (auto& s : sources_) s->poll(world.time().frameCount, *this);
 
+  // A taken press stays taken through the frame of its release.
+  if (!held_) taken_ = false;
   down_ = up_ = back_ = false;
   while (!queue_.empty()) {
     const PointerEvent& e = queue_.front();

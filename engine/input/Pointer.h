@@ -49,6 +49,13 @@ class Pointer : public System {
   bool held() const { return held_; }
   glm::vec2 position() const { return position_; }
   bool backPressed() const { return back_; }
+  // The press under way (or ended this frame) landed on the UI: a button, a covering page, an
+  // ad. The bow and the map leave such presses alone, from the down frame to the up frame.
+  bool taken() const { return taken_; }
+  // Called by the UI in the down frame, before any component reads the pointer.
+  void take() {
+    if (held_) taken_ = true;
+  }
 
   // ---- what sources write ----
   void push(const PointerEvent& event) { queue_.push_back(event); }
@@ -76,6 +83,7 @@ class Pointer : public System {
   bool up_ = false;
   bool held_ = false;
   bool back_ = false;
+  bool taken_ = false;
 };
 
 }  // namespace engine

@@ -93,6 +93,7 @@ void UiSystem::beginFrame(World&) {
   if (pointer_.down()) {
     const Hit hit = hitIn(nodes, at);
     pressed_ = hit.target;
+    if (hit.object) pointer_.take();
     // Pressing anywhere but the focused field ends typing into it.
     if (focused_ && focused_.get() != hit.target) focus(nullptr);
   }

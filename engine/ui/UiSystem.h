@@ -38,8 +38,9 @@ struct Hit {
 // input and before any component's first-frame or every-frame call: a click is a press and a
 // release over the same interactable element, and its calls run once, in the frame whose
 // pointer shows the release. Hit tests see the rectangles as they were drawn at the end of the
-// previous frame, so what the player saw is what is tapped. The pointer is never consumed:
-// game code sees every press and release, over buttons or not.
+// previous frame, so what the player saw is what is tapped. A press that lands on anything that
+// takes taps marks the pointer taken for that whole press; the pointer still shows it, so pages
+// that close on any tap keep working, while the bow and the map ask taken() and leave it be.
 class UiSystem : public System {
  public:
   explicit UiSystem(World& world);

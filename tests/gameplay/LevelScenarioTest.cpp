@@ -81,7 +81,9 @@ TEST_F(Scenario, AfterATimeUpTheContinueOfferCanHandAimingBack) {
   EXPECT_TRUE(GameManager::paused);
   game.step(90);  // the missed arrow is counted and the main camera is back
 
-  // Extra arrows bought in the offer, then control handed back.
+  // Extra arrows bought in the offer, then control handed back; the offer closes first, as its
+  // use actions do, or its backdrop would still take the press.
+  SaveMe::mee->object().setActive(false);
   gm().Targets.ArrowCount += 3;
   gm().ResumeAiming();
   game.press({640, 360});
@@ -89,6 +91,30 @@ TEST_F(Scenario, AfterATimeUpTheContinueOfferCanHandAimingBack) {
   EXPECT_TRUE(aim().started);
   game.release();
   game.step();
+}
+
+// The pause and resume buttons are held for a while, as a player's finger is: neither press
+// may become a draw, or the archer stands at full draw after resuming with the mouse up.
+TEST_F(Scenario, PressesOnThePauseAndResumeButtonsDrawNothing) {
+  const int arrows = gm().Targets.ArrowCount;
+  game.press({1230, 682});
+  game.step(20);
+  game.release();
+  game.step();
+  ASSERT_TRUE(active("/Canvas/PausePage"));
+  const glm::vec3 resume = obj("/Canvas/PausePage/Panel/Resume").transform().position();
+  game.press({resume.x, resume.y});
+  game.step(20);
+  game.release();
+  game.step();
+  ASSERT_FALSE(GameManager::paused);
+  game.step(90);
+  EXPECT_FALSE(aim().started);
+  EXPECT_LE(aim().currentframe, 1);
+  EXPECT_EQ(gm().Targets.ArrowCount, arrows);
+  // The next press on open ground is the player's again.
+  Arrow& arrow = loose();
+  EXPECT_TRUE(arrow.object().activeSelf());
 }
 
 }  // namespace

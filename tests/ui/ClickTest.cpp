@@ -121,6 +121,40 @@ TEST_F(UiClicks, TheClickRunsInTheReleaseFrameBeforeEveryFrameCalls) {
   EXPECT_TRUE(pointer.up()) << "and the release is still theirs to see";
 }
 
+// What game code reads through Pointer::taken(): whatever the press first lands on decides,
+// and the answer holds from the down frame through the up frame, then clears.
+TEST_F(UiClicks, APressOnTheUiIsTakenForItsWholePress) {
+  SceneObject* backdrop = box("Backdrop", canvas, {{200, 100}, {0, -250}});
+  backdrop->addComponent<ui::Image>();
+  SceneObject* deco = box("Deco", canvas, {{200, 100}, {0, 250}});
+  deco->addComponent<ui::Image>()->hitTarget = false;
+  const struct {
+    const char* name;
+    glm::vec2 press, release;
+    bool greyA, taken;
+  } cases[] = {
+      {"a button", at({-200, 0}), at({-200, 0}), false, true},
+      {"a greyed button", at({-200, 0}), at({-200, 0}), true, true},
+      {"a covering image", at({0, -250}), at({0, -250}), false, true},
+      {"an image that lets taps through", at({0, 250}), at({0, 250}), false, false},
+      {"empty space", at({0, 100}), at({0, 100}), false, false},
+      {"empty space, then onto a button", at({0, 100}), at({200, 0}), false, false},
+      {"a button, then off it", at({200, 0}), at({0, 100}), false, true},
+  };
+  for (const auto& c : cases) {
+    a->interactable = !c.greyA;
+    press(c.press);
+    EXPECT_EQ(pointer.taken(), c.taken) << c.name << ": down frame";
+    drag(c.release);
+    EXPECT_EQ(pointer.taken(), c.taken) << c.name << ": held";
+    release(c.release);
+    EXPECT_TRUE(pointer.up());
+    EXPECT_EQ(pointer.taken(), c.taken) << c.name << ": up frame";
+    idle();
+    EXPECT_FALSE(pointer.taken()) << c.name << ": after the press";
+  }
+}
+
 TEST_F(UiClicks, CallsReachTheNamedComponentOrEveryComponentOfTheTarget) {
   SceneObject* target = world.createObject("Target");
   auto* first = target->addComponent<Counter>();
