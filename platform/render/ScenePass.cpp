@@ -147,6 +147,10 @@ void Renderer::State::drawScene(const FrameData& frame, const MeshLibrary& libra
                         (std::uint64_t(tex) << 32) | (std::uint64_t(&*mesh - meshes.data()) << 1) |
                         std::uint64_t(mirrored);
     float depth = glm::dot(centre - camera.position, forward);
+    // Opaque things are ordered by their far side: whatever stands on a big object (windows on
+    // a wall seen along a street) lies within its reach and so goes before it, wherever its
+    // centre is, and the big object's pixels behind it fail the depth test.
+    if (!seeThrough) depth += mesh->radius * scale;
     items.push_back({key, depth, &draw, mesh, tex, mirrored});
   }
   if (items.empty()) return;

@@ -607,6 +607,28 @@ TEST_F(RenderTest, NearestOpaqueObjectsAndTheGroundLastShadeEachPixelOnce) {
   EXPECT_GT(at(image, pixelOf(f, {0, 0, 9})).g, 0) << "a view a person can read";
 }
 
+// Windows on a long wall seen along it: the far ones lie deeper than the wall's centre, yet
+// they go first, so the wall behind them is not shaded and then covered.
+TEST_F(RenderTest, DetailsOnABigObjectShadeBeforeItWhereverTheyLie) {
+  RendererOptions options;
+  options.overdrawView = true;
+  std::string error;
+  renderer_.reset();
+  renderer_ = Renderer::create(*window_, options, &error);
+  ASSERT_TRUE(renderer_) << error;
+  FrameData f = scene();
+  // One unit box scaled, as the city's buildings are: a single batch, ordered within.
+  const MeshId unit = meshes_.add(MeshDesc::box({1, 1, 1}));
+  MeshDraw wall{unit, placed({3, 0, 30}, {2, 4, 40}), {0.8f, 0.7f, 0.6f, 1}, nullptr};
+  MeshDraw nearPane{unit, placed({1.94f, 0, 15}, {0.12f, 1, 2}), {0.3f, 0.4f, 0.5f, 1}, nullptr};
+  MeshDraw farPane{unit, placed({1.94f, 0, 45}, {0.12f, 1, 2}), {0.3f, 0.4f, 0.5f, 1}, nullptr};
+  f.meshes = {wall, nearPane, farPane};
+  engine::Picture image = draw(f);
+  EXPECT_EQ(at(image, pixelOf(f, {1.88f, 0, 15})).r, 1) << "the near pane";
+  EXPECT_EQ(at(image, pixelOf(f, {1.88f, 0, 45})).r, 1) << "the far pane, deeper than the wall";
+  EXPECT_EQ(at(image, pixelOf(f, {2.0f, 1.5f, 30})).r, 1) << "the wall between them";
+}
+
 TEST(RenderMultisample, ReadsBackAResolvedFrame) {
   engine::log::setConsole(engine::log::Console::Off);
   const char* driver = std::getenv("FLETCH_TEST_VIDEO_DRIVER");
