@@ -14,6 +14,7 @@
 #include "app/Run.h"
 #include "app/ScreenFit.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/input/Pointer.h"
 #include "engine/log/Log.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/view/FrameCollector.h"
@@ -114,6 +115,15 @@ std::optional<WindowSize> chooseWindowSize(const platform::Settings& settings,
   return size;
 }
 
+// What a frame shows, for `--stats`: the bow being drawn (the pointer held), a page over the
+// level (a tap at the middle of the screen would reach an element), or the level in play. The
+// three cost the renderer differently, and a level's median mixes them by how long each lasts.
+const char* frameKind(engine::World& world) {
+  if (world.system<engine::Pointer>().held()) return "aiming";
+  auto& ui = world.system<engine::ui::UiSystem>();
+  return ui.hitTest(ui.screenSize() * 0.5f).object ? "page" : "play";
+}
+
 // Everything a windowed run keeps between frames. It lives on the heap and is owned by the frame
 // loop, because in a browser the loop outlives runWindowed().
 struct WindowedRun {
@@ -197,6 +207,7 @@ bool WindowedRun::frame() {
     const std::chrono::duration<double, std::milli> spent =
         std::chrono::steady_clock::now() - frameStart;
     stats.add(world.sceneName(), spent.count());
+    stats.add(world.sceneName() + " " + frameKind(world), spent.count());
     if (frameCount == 1) {
       const std::chrono::duration<double, std::milli> toFirst =
           std::chrono::steady_clock::now() - started;
