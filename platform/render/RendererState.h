@@ -140,7 +140,7 @@ struct Renderer::State {
   using MeshProgram = rendering::MeshProgram;
   using UiProgram = rendering::UiProgram;
   MeshProgram meshPlain, meshTextured, meshOverdraw;
-  UiProgram uiPlain, uiShape;
+  UiProgram uiPlain, uiColor, uiShape;
   struct EdgeProgram {
     gl::Name program;
     GLint uScene = -1, uTexel = -1, uOrigin = -1;
@@ -207,6 +207,12 @@ struct Renderer::State {
                GLuint texture, bool coverage, bool opaque, glm::ivec2 size,
                const engine::render::UiShape& shape = {});
   void flushUi(glm::ivec2 size);
+  // The batch the next quad joins (a new one when its kind differs from the last's).
+  void startBatch(GLuint texture, bool coverage, bool shaped, bool blended, glm::ivec2 size);
+  // One quad's four vertices from `v`, its shape coordinates taken about `centre`; with
+  // `bottomTop`, the colours of its lower and upper edge.
+  void pushQuad(glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uvMax, UiVertex v,
+                glm::vec2 centre, glm::ivec2 size, const glm::vec4* bottomTop = nullptr);
   // The face a label draws with: null when none could be loaded.
   const text::Font* fontFor(const engine::render::UiText& label) const;
   const AtlasEntry* atlasFor(const text::Font& font, int pixels);

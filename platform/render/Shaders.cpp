@@ -142,6 +142,18 @@ void main() {
 }
 )";
 
+// Plain colour rectangles (the dimming under a page, the inside of a big panel): no texture
+// read at all, which on a software rasteriser is most of such a pixel's cost.
+const char* kUiColorFragment = R"(#version 300 es
+precision highp float;
+in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+  fragColor = vColor;
+}
+)";
+
 // Shapes are signed distances in pixels (negative inside), so their edges are anti-aliased
 // over one pixel at any size. Kinds: 1 rounded box, 2 five-pointed star, 3 ribbon.
 const char* kUiShapeFragment = R"(#version 300 es
@@ -332,6 +344,7 @@ bool Renderer::State::makePrograms(std::string* error) {
     return false;
   }
   if (!build(uiPlain.program, kUiPlainVertex, kUiPlainFragment, error) ||
+      !build(uiColor.program, kUiPlainVertex, kUiColorFragment, error) ||
       !build(uiShape.program, kUiVertex, kUiShapeFragment, error) ||
       !build(edgeExact.program, kScreenVertex, edgeFragment(kEdgeOpaque, kEdgeFragmentExact),
              error) ||
@@ -342,7 +355,7 @@ bool Renderer::State::makePrograms(std::string* error) {
       !build(viewCopy.program, kScreenVertex, kViewCopyFragment, error)) {
     return false;
   }
-  for (UiProgram* p : {&uiPlain, &uiShape}) {
+  for (UiProgram* p : {&uiPlain, &uiColor, &uiShape}) {
     GLuint id = p->program.get();
     p->uViewport = glGetUniformLocation(id, "uViewport");
     p->uTexture = glGetUniformLocation(id, "uTexture");

@@ -16,6 +16,8 @@ namespace {
 
 // 16-bit indices into one batch buffer; longer UI lists are drawn in several flushes.
 constexpr int kMaxUiQuads = 16383;
+// Below this half size (pixels) a panel's flat inside is not worth its own quad.
+constexpr float kMinPanelInside = 16.0f;
 
 std::uint8_t toByte(float v) {
   return std::isfinite(v) ? std::uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)) : 0;
@@ -62,44 +64,97 @@ void Renderer::State::makeUiBuffers() {
   glBindVertexArray(0);
 }
 
-void Renderer::State::addQuad(glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uvMax,
-                              glm::vec4 color, GLuint texture, bool coverage, bool opaque,
-                              glm::ivec2 size, const UiShape& shape) {
-  if (int(uiVertices.size() / 4) >= kMaxUiQuads) flushUi(size);
-  int quad = int(uiVertices.size() / 4);
-  const bool shaped = shape.kind != UiShapeKind::Plain;
-  // An opaque plain rectangle replaces what is under it: no need to read the pixels back.
-  const bool blended = shaped || coverage || !opaque || !(color.a >= 1.0f);
-  if (uiBatches.empty() || uiBatches.back().texture != texture ||
-      uiBatches.back().coverage != coverage || uiBatches.back().shaped != shaped ||
-      uiBatches.back().blended != blended) {
-    uiBatches.push_back({texture, coverage, shaped, blended, quad, 0});
-  }
-  ++uiBatches.back().quads;
-  UiVertex v{};
-  v.r = toByte(color.r), v.g = toByte(color.g), v.b = toByte(color.b), v.a = toByte(color.a);
-  v.kind = float(shape.kind);
-  glm::vec2 centre = (min + max) * 0.5f, half = (max - min) * 0.5f;
-  if (shape.kind != UiShapeKind::Plain) {
-    v.br = toByte(shape.borderColor.r), v.bg = toByte(shape.borderColor.g);
-    v.bb = toByte(shape.borderColor.b), v.ba = toByte(shape.borderColor.a);
-    v.halfX = half.x, v.halfY = half.y;
-    v.radius = shape.radius, v.border = shape.border, v.shadow = shape.shadow;
-    v.gradient = shape.gradient;
-    // The quad grows to hold the shadow, which falls below the shape and spreads around it.
-    glm::vec2 pad(shape.shadow * 1.2f, shape.shadow * 1.6f);
-    min -= pad;
-    max += glm::vec2(pad.x, shape.shadow * 0.6f);
-  }
+void Renderer::State::pushQuad(glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uvMax,
+                               UiVertex v, glm::vec2 centre, glm::ivec2 size,
+                               const glm::vec4* bottomTop) {
+  (void)size;
   // Counter-clockwise from the bottom-left; uv v=0 is the top of the image.
   const glm::vec2 corners[4] = {min, {max.x, min.y}, max, {min.x, max.y}};
   const glm::vec2 uvs[4] = {{uvMin.x, uvMax.y}, uvMax, {uvMax.x, uvMin.y}, uvMin};
   for (int i = 0; i < 4; ++i) {
     v.x = corners[i].x, v.y = corners[i].y, v.u = uvs[i].x, v.v = uvs[i].y;
     v.localX = corners[i].x - centre.x, v.localY = corners[i].y - centre.y;
+    if (bottomTop) {
+      const glm::vec4& c = bottomTop[i < 2 ? 0 : 1];
+      v.r = toByte(c.r), v.g = toByte(c.g), v.b = toByte(c.b), v.a = toByte(c.a);
+    }
     uiVertices.push_back(v);
   }
+}
+
+void Renderer::State::startBatch(GLuint texture, bool coverage, bool shaped, bool blended,
+                                 glm::ivec2 size) {
+  if (int(uiVertices.size() / 4) >= kMaxUiQuads) flushUi(size);
+  const int quad = int(uiVertices.size() / 4);
+  if (uiBatches.empty() || uiBatches.back().texture != texture ||
+      uiBatches.back().coverage != coverage || uiBatches.back().shaped != shaped ||
+      uiBatches.back().blended != blended) {
+    uiBatches.push_back({texture, coverage, shaped, blended, quad, 0});
+  }
+  ++uiBatches.back().quads;
   ++stats.uiQuads;
+}
+
+void Renderer::State::addQuad(glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uvMax,
+                              glm::vec4 color, GLuint texture, bool coverage, bool opaque,
+                              glm::ivec2 size, const UiShape& shape) {
+  const bool shaped = shape.kind != UiShapeKind::Plain;
+  // An opaque plain rectangle replaces what is under it: no need to read the pixels back.
+  const bool blended = shaped || coverage || !opaque || !(color.a >= 1.0f);
+  UiVertex v{};
+  v.r = toByte(color.r), v.g = toByte(color.g), v.b = toByte(color.b), v.a = toByte(color.a);
+  v.kind = float(shape.kind);
+  const glm::vec2 centre = (min + max) * 0.5f, half = (max - min) * 0.5f;
+  if (!shaped) {
+    startBatch(texture, coverage, false, blended, size);
+    pushQuad(min, max, uvMin, uvMax, v, centre, size);
+    return;
+  }
+  v.br = toByte(shape.borderColor.r), v.bg = toByte(shape.borderColor.g);
+  v.bb = toByte(shape.borderColor.b), v.ba = toByte(shape.borderColor.a);
+  v.halfX = half.x, v.halfY = half.y;
+  v.radius = shape.radius, v.border = shape.border, v.shadow = shape.shadow;
+  v.gradient = shape.gradient;
+  // The quad grows to hold the shadow, which falls below the shape and spreads around it.
+  const glm::vec2 outerMin = min - glm::vec2(shape.shadow * 1.2f, shape.shadow * 1.6f);
+  const glm::vec2 outerMax = max + glm::vec2(shape.shadow * 1.2f, shape.shadow * 0.6f);
+
+  // A big panel's inside is one flat colour (with its gradient): that part is a plain quad,
+  // and only the rim around it pays for the shape's distances. Inset past the corner radius
+  // and the border, every pixel there is fully inside, off the border and over its own shadow.
+  const float radius = std::min(shape.radius, std::min(half.x, half.y));
+  const float inset = std::max(radius, shape.border + 1.0f) + 1.0f;
+  const glm::vec2 innerHalf = half - inset;
+  const float lift = shape.gradient * 0.35f;
+  auto shade = [&](float along) {
+    return glm::vec4(glm::vec3(color) * (1.0f + lift * along), color.a);
+  };
+  const float innerAlong = half.y > 1.0f ? innerHalf.y / half.y : 0.0f;
+  const glm::vec4 bottomTop[2] = {shade(-innerAlong), shade(innerAlong)};
+  const bool flatInside =
+      shape.kind == UiShapeKind::RoundedBox && texture == whiteTexture.get() && !coverage &&
+      innerHalf.x >= kMinPanelInside && innerHalf.y >= kMinPanelInside &&
+      (shape.shadow <= 0.0f || color.a >= 1.0f) &&
+      // The shape's program clamps the lightened colour per pixel; vertex colours would clamp
+      // it at the corners only.
+      bottomTop[1].r <= 1.0f && bottomTop[1].g <= 1.0f && bottomTop[1].b <= 1.0f;
+  if (!flatInside) {
+    startBatch(texture, coverage, true, true, size);
+    pushQuad(outerMin, outerMax, uvMin, uvMax, v, centre, size);
+    return;
+  }
+  const glm::vec2 innerMin = centre - innerHalf, innerMax = centre + innerHalf;
+  startBatch(texture, false, false, !(color.a >= 1.0f), size);
+  pushQuad(innerMin, innerMax, uvMin, uvMax, v, centre, size, bottomTop);
+  // The rim: bands below and above the inside, the full width, and strips at its sides.
+  const glm::vec2 rim[4][2] = {{outerMin, {outerMax.x, innerMin.y}},
+                               {{outerMin.x, innerMax.y}, outerMax},
+                               {{outerMin.x, innerMin.y}, {innerMin.x, innerMax.y}},
+                               {{innerMax.x, innerMin.y}, {outerMax.x, innerMax.y}}};
+  for (const auto& part : rim) {
+    startBatch(texture, false, true, true, size);
+    pushQuad(part[0], part[1], uvMin, uvMax, v, centre, size);
+  }
 }
 
 void Renderer::State::flushUi(glm::ivec2 size) {
@@ -113,7 +168,8 @@ void Renderer::State::flushUi(glm::ivec2 size) {
   bool blending = true;
   glEnable(GL_BLEND);
   for (const UiBatch& b : uiBatches) {
-    const UiProgram* program = b.shaped ? &uiShape : &uiPlain;
+    const bool colourOnly = !b.shaped && !b.coverage && b.texture == whiteTexture.get();
+    const UiProgram* program = b.shaped ? &uiShape : colourOnly ? &uiColor : &uiPlain;
     if (program != current) {
       glUseProgram(program->program.get());
       current = program;
@@ -123,7 +179,7 @@ void Renderer::State::flushUi(glm::ivec2 size) {
       blending = b.blended;
     }
     glBindTexture(GL_TEXTURE_2D, b.texture);
-    if (!b.shaped) glUniform1i(uiPlain.uCoverage, b.coverage ? 1 : 0);
+    if (program == &uiPlain) glUniform1i(uiPlain.uCoverage, b.coverage ? 1 : 0);
     glDrawElements(GL_TRIANGLES, b.quads * 6, GL_UNSIGNED_SHORT,
                    reinterpret_cast<const void*>(std::size_t(b.firstQuad) * 6 * 2));
     ++stats.drawCalls;
@@ -137,7 +193,7 @@ void Renderer::State::beginUi(glm::ivec2 size) {
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  for (UiProgram* p : {&uiPlain, &uiShape}) {
+  for (UiProgram* p : {&uiPlain, &uiColor, &uiShape}) {
     glUseProgram(p->program.get());
     glUniform2f(p->uViewport, float(size.x), float(size.y));
     glUniform1i(p->uTexture, 0);

@@ -285,6 +285,36 @@ TEST_F(RenderTest, SkinnedShapesHaveRoundCornersBordersShadowsAndStars) {
   EXPECT_TRUE(near(at(image, canvasPixel({705, 495})), kSkyBytes)) << "nothing in the corner";
 }
 
+// A big panel's flat inside is drawn as a plain quad and only its rim as the shape: the
+// picture must be the one the shape gives over the whole panel (a white sprite keeps a panel
+// on that path), for gradients, borders, shadows and see-through fills alike.
+TEST_F(RenderTest, BigPanelsDrawTheSameWithTheirInsideAsAPlainQuad) {
+  const UiShape gradientShadow{UiShapeKind::RoundedBox, 26, 6, {0.9f, 0.7f, 0.3f, 1}, 18, 0.3f};
+  const UiShape seeThrough{UiShapeKind::RoundedBox, 14, 2, {0.2f, 0.1f, 0.1f, 0.4f}, 0, 0};
+  const UiShape bright{UiShapeKind::RoundedBox, 20, 4, {0, 0, 0, 1}, 6, 0.5f};
+  auto panels = [&](engine::PicturePtr sprite) {
+    FrameData f = scene();
+    f.ui.push_back(UiImage{{0, 0, 1280, 720}, {0, 0, 0, 0.69f}, sprite, 1, {}});
+    f.ui.push_back(
+        UiImage{{100, 120, 620, 470}, {0.45f, 0.28f, 0.13f, 1}, sprite, 1, gradientShadow});
+    f.ui.push_back(UiImage{{160, 300, 540, 50}, {0, 0, 0, 0.25f}, sprite, 1, seeThrough});
+    f.ui.push_back(UiImage{{800, 200, 300, 200}, {1, 0.9f, 0.2f, 1}, sprite, 1, bright});
+    return draw(f);
+  };
+  const engine::Picture split = panels(nullptr);
+  const engine::Picture whole = panels(solid(1, 1, {255, 255, 255, 255}));
+  ASSERT_EQ(split.rgba.size(), whole.rgba.size());
+  int worst = 0;
+  std::size_t worstAt = 0;
+  for (std::size_t i = 0; i < split.rgba.size(); ++i) {
+    const int d = std::abs(int(split.rgba[i]) - int(whole.rgba[i]));
+    if (d > worst) worst = d, worstAt = i / 4;
+  }
+  EXPECT_LE(worst, 2) << "at pixel " << worstAt % std::size_t(split.width) << ","
+                      << worstAt / std::size_t(split.width);
+  EXPECT_TRUE(near(at(split, canvasPixel({410, 355})), at(whole, canvasPixel({410, 355})), 1));
+}
+
 TEST_F(RenderTest, TheSkinsMedalsShowTheirMetalAtTheCentre) {
   auto skin =
       engine::ui::Skin::load(std::filesystem::path(FLETCH_TEST_CONTENT_DIR) / "ui" / "skin.json");
