@@ -5,28 +5,32 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace engine::io {
 
 namespace {
 
-struct TooDeep {};
+std::string withErrno(const char* what) {
+  return std::string(what) + " (" + std::strerror(errno) + ")";
+}
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
+// Judged on the file's kind alone, so the same words come from stat and from fstat.
+std::optional<std::string> notAFile(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return "is a directory, not a file";
+  if (S_ISFIFO(st.st_mode)) return "is a named pipe, not a regular file";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "is a device, not a regular file";
+  if (!S_ISREG(st.st_mode)) return "is not a regular file";
+  return std::nullopt;
+}
 
- private:
-  int fd_;
-};
+std::string overLimit(unsigned long long size, unsigned long long maxBytes) {
+  return "is " + std::to_string(size) + " bytes, over the limit of " + std::to_string(maxBytes) +
+         " bytes per file";
+}
 
 // "[json.exception.parse_error.101] parse error at line 3, column 5: ..." -> "line 3, ...".
 std::string cleanMessage(const std::string& what) {
@@ -39,44 +43,89 @@ std::string cleanMessage(const std::string& what) {
 
 }  // namespace
 
-std::optional<std::string> readFile(const std::filesystem::path& file, std::size_t maxBytes,
-                                    std::string& problem) {
-  // O_NONBLOCK: a named pipe put where a file belongs must not stall the game.
-  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) {
-    problem = std::string("cannot be opened (") + std::strerror(errno) + ")";
+OpenFile::OpenFile(OpenFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+
+OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    size_ = other.size_;
+  }
+  return *this;
+}
+
+OpenFile::~OpenFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+long long OpenFile::readAt(std::uint64_t offset, void* into, std::size_t bytes,
+                           std::string& problem) {
+  if (offset >= size_) return 0;
+  if (bytes > size_ - offset) bytes = static_cast<std::size_t>(size_ - offset);
+  for (;;) {
+    const ssize_t n = ::pread(fd_, into, bytes, static_cast<off_t>(offset));
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    problem = withErrno("cannot be read");
+    return -1;
+  }
+}
+
+std::optional<OpenFile> openFile(const std::filesystem::path& file, std::uint64_t maxBytes,
+                                 std::string& problem) {
+  // The kind is checked before the open as well as after it: opening a device or a pipe can
+  // itself wait or have effects, and the second check covers a swap in between.
+  struct stat before {};
+  if (::stat(file.c_str(), &before) != 0) {
+    problem = withErrno("cannot be opened");
     return std::nullopt;
   }
+  if (auto why = notAFile(before)) {
+    problem = *why;
+    return std::nullopt;
+  }
+  // O_NONBLOCK: should a named pipe take the file's place after the check, the open returns.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    problem = withErrno("cannot be opened");
+    return std::nullopt;
+  }
+  OpenFile opened(fd, 0);
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) {
-    problem = std::string("cannot be read (") + std::strerror(errno) + ")";
+  if (::fstat(fd, &st) != 0) {
+    problem = withErrno("cannot be read");
     return std::nullopt;
   }
-  if (S_ISDIR(st.st_mode)) {
-    problem = "is a directory, not a file";
-    return std::nullopt;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    problem = "is not a regular file";
+  if (auto why = notAFile(st)) {
+    problem = *why;
     return std::nullopt;
   }
   if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
-    problem = "is " + std::to_string(st.st_size) + " bytes, over the limit of " +
-              std::to_string(maxBytes) + " bytes per file";
+    problem = overLimit(static_cast<unsigned long long>(st.st_size), maxBytes);
     return std::nullopt;
   }
-  std::string out(static_cast<std::size_t>(st.st_size), '\0');
+  opened.size_ = static_cast<std::uint64_t>(st.st_size);
+  return opened;
+}
+
+std::optional<std::string> readFile(const std::filesystem::path& file, std::size_t maxBytes,
+                                    std::string& problem) {
+  auto opened = openFile(file, maxBytes, problem);
+  if (!opened) return std::nullopt;
+  // Read to the end rather than to the size seen, one byte past the limit at most: a file that
+  // grew meanwhile is still held to the limit, one that shrank is read as it now is.
+  std::string out(static_cast<std::size_t>(opened->size()), '\0');
   std::size_t have = 0;
   while (true) {
-    // One byte past the size seen: a file that grew meanwhile is still held to the limit.
     if (have == out.size()) {
       if (out.size() > maxBytes) break;
-      out.resize(out.size() + 4096);
+      out.resize(std::min(out.size() + 4096, maxBytes + 1));
     }
-    const ssize_t n = ::read(fd.get(), out.data() + have, out.size() - have);
+    const ssize_t n = ::read(opened->fd_, out.data() + have, out.size() - have);
     if (n < 0) {
       if (errno == EINTR) continue;
-      problem = std::string("cannot be read (") + std::strerror(errno) + ")";
+      problem = withErrno("cannot be read");
       return std::nullopt;
     }
     if (n == 0) break;
@@ -90,19 +139,41 @@ std::optional<std::string> readFile(const std::filesystem::path& file, std::size
   return out;
 }
 
+bool nestingWithin(std::string_view text, int maxDepth, bool allowComments) {
+  int depth = 0;
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      for (++i; i < n && text[i] != '"'; ++i)
+        if (text[i] == '\\') ++i;
+    } else if (c == '/' && allowComments && i + 1 < n && text[i + 1] == '/') {
+      while (i < n && text[i] != '\n') ++i;
+    } else if (c == '/' && allowComments && i + 1 < n && text[i + 1] == '*') {
+      const auto end = text.find("*/", i + 2);
+      if (end == std::string_view::npos) return true;  // the parser refuses the open comment
+      i = end + 1;
+    } else if (c == '[' || c == '{') {
+      if (++depth > maxDepth) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
 JsonResult parseJson(std::string_view text, bool allowComments, int maxDepth) {
   JsonResult r;
-  // The callback sees every value before it joins the tree, so an absurdly deep document is
-  // stopped while the parser (which keeps its own stack on the heap) is still reading it.
-  auto guard = [maxDepth](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-    if (depth > maxDepth) throw TooDeep{};
-    return true;
-  };
-  try {
-    r.value = nlohmann::json::parse(text, guard, true, allowComments);
-  } catch (const TooDeep&) {
+  // Nesting is counted before the parse: the parser's own callback would make the parse
+  // quadratic (it rescans each finished container), and without a limit the recursive walks
+  // over the result could run out of stack.
+  if (!nestingWithin(text, maxDepth, allowComments)) {
     r.value = nullptr;
     r.problem = "nests deeper than the limit of " + std::to_string(maxDepth) + " levels";
+    return r;
+  }
+  try {
+    r.value = nlohmann::json::parse(text, nullptr, true, allowComments);
   } catch (const nlohmann::json::exception& e) {
     r.value = nullptr;
     r.problem = cleanMessage(e.what());

@@ -1,8 +1,10 @@
 // Reading files that come from outside the program (scene files, pointer scripts, sound tables,
-// settings) without ever throwing: each failure, each limit hit, comes back as a message.
+// settings, fonts, trust and password files, movies) without ever blocking or throwing: each
+// failure, each limit hit, comes back as a message.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -15,10 +17,45 @@ namespace engine::io {
 // parsed document (copies, error dumps, the loaders themselves) stays well inside the stack.
 inline constexpr int kMaxJsonDepth = 100;
 
-// The whole file, or nothing with the reason in `problem`: missing, a directory or another
-// non-file, unreadable, or larger than maxBytes (the limit is named).
+// A regular file held open for reading in pieces (a movie is read as it plays). Only regular
+// files get this far, so no read can wait on a writer; reads stop at the size seen at open.
+class OpenFile {
+ public:
+  OpenFile(OpenFile&& other) noexcept;
+  OpenFile& operator=(OpenFile&& other) noexcept;
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile();
+
+  std::uint64_t size() const { return size_; }
+  // Up to `bytes` from `offset` into `into`: the count read, 0 at the end, -1 on a read error
+  // (its reason in `problem`).
+  long long readAt(std::uint64_t offset, void* into, std::size_t bytes, std::string& problem);
+
+ private:
+  friend std::optional<OpenFile> openFile(const std::filesystem::path&, std::uint64_t,
+                                          std::string&);
+  friend std::optional<std::string> readFile(const std::filesystem::path&, std::size_t,
+                                             std::string&);
+  OpenFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+};
+
+// Opens a file for reading, or nothing with the reason in `problem`: missing, a directory, a
+// named pipe, a device or another non-file (links are followed and their target judged), or
+// larger than maxBytes (the limit is named).
+std::optional<OpenFile> openFile(const std::filesystem::path& file, std::uint64_t maxBytes,
+                                 std::string& problem);
+
+// The whole file, or nothing with the reason in `problem` (as openFile, or unreadable).
 std::optional<std::string> readFile(const std::filesystem::path& file, std::size_t maxBytes,
                                     std::string& problem);
+
+// True when arrays and objects in `text` nest at most maxDepth levels (the outermost one is
+// level 1). Strings, and comments when they are allowed, are skipped as the parser skips them,
+// so for any text the parser accepts the count is its real nesting.
+bool nestingWithin(std::string_view text, int maxDepth, bool allowComments);
 
 struct JsonResult {
   nlohmann::json value;
@@ -26,8 +63,9 @@ struct JsonResult {
   bool ok() const { return problem.empty(); }
 };
 
-// Parses JSON text. Syntax errors ("line 3, column 5: ..."), numbers no double can hold and
-// nesting deeper than maxDepth all become a problem; nothing is thrown.
+// Parses JSON text in time linear in its length. Syntax errors ("line 3, column 5: ..."),
+// numbers no double can hold and nesting deeper than maxDepth all become a problem; nothing is
+// thrown.
 JsonResult parseJson(std::string_view text, bool allowComments = true,
                      int maxDepth = kMaxJsonDepth);
 

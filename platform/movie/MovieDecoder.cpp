@@ -3,8 +3,13 @@
 #include "platform/movie/MovieDecoder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
+#include <optional>
+
+#include "engine/io/BoundedRead.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -50,10 +55,79 @@ struct FrameFreer {
 struct ScaleFreer {
   void operator()(SwsContext* s) const { sws_freeContext(s); }
 };
+struct IoFreer {
+  void operator()(AVIOContext* io) const {
+    av_freep(&io->buffer);
+    avio_context_free(&io);
+  }
+};
+
+// The containers our movies come in. Playlists and lists of files are not among them: they
+// would make the demuxer open whatever they name.
+constexpr const char* kContainers = "matroska,webm,mov,mp4,m4a,3gp,3g2,mj2,avi,ogg,ivf";
+
+constexpr int kReadChunk = 64 * 1024;
+
+// The bytes FFmpeg reads, from the one file that was checked when it was opened.
+struct Source {
+  engine::io::OpenFile file;
+  std::uint64_t at = 0;
+  const std::atomic<bool>* stop = nullptr;
+  std::string problem;
+
+  bool stopped() const { return stop && stop->load(std::memory_order_relaxed); }
+};
+
+int readSource(void* opaque, std::uint8_t* into, int bytes) {
+  auto& s = *static_cast<Source*>(opaque);
+  if (s.stopped()) return AVERROR_EXIT;
+  const long long got = s.file.readAt(s.at, into, static_cast<std::size_t>(bytes), s.problem);
+  if (got < 0) return AVERROR(EIO);
+  if (got == 0) return AVERROR_EOF;
+  s.at += static_cast<std::uint64_t>(got);
+  return static_cast<int>(got);
+}
+
+std::int64_t seekSource(void* opaque, std::int64_t offset, int whence) {
+  auto& s = *static_cast<Source*>(opaque);
+  const auto size = static_cast<std::int64_t>(s.file.size());
+  std::int64_t to = 0;
+  switch (whence & ~AVSEEK_FORCE) {
+    case AVSEEK_SIZE:
+      return size;
+    case SEEK_SET:
+      to = offset;
+      break;
+    case SEEK_CUR:
+      to = static_cast<std::int64_t>(s.at) + offset;
+      break;
+    case SEEK_END:
+      to = size + offset;
+      break;
+    default:
+      return AVERROR(EINVAL);
+  }
+  if (to < 0) return AVERROR(EINVAL);
+  s.at = static_cast<std::uint64_t>(to);
+  return to;
+}
+
+// Every read, every wait inside FFmpeg asks this; true ends the call with AVERROR_EXIT.
+int interrupted(void* opaque) {
+  return static_cast<const Source*>(opaque)->stopped() ? 1 : 0;
+}
+
+// A demuxer that wants a second file (a segment, a reference, a sidecar) gets none.
+int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
+  return AVERROR(EPERM);
+}
 
 }  // namespace
 
 struct MovieDecoder::State {
+  // Declared before the format context, which reads through them until it is closed.
+  std::optional<Source> source;
+  std::unique_ptr<AVIOContext, IoFreer> io;
   std::unique_ptr<AVFormatContext, FormatCloser> format;
   std::unique_ptr<AVCodecContext, CodecFreer> codec;
   std::unique_ptr<AVPacket, PacketFreer> packet;
@@ -75,21 +149,53 @@ struct MovieDecoder::State {
 };
 
 std::unique_ptr<MovieDecoder> MovieDecoder::open(const std::filesystem::path& file,
-                                                 const DecodeLimits& limits, std::string* error) {
+                                                 const DecodeLimits& limits, std::string* error,
+                                                 const std::atomic<bool>* stop) {
   quietFfmpeg();
-  auto fail = [&](std::string why) {
-    if (error) *error = std::move(why);
-    return nullptr;
-  };
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return fail("no such movie file");
-
   auto d = std::unique_ptr<MovieDecoder>(new MovieDecoder);
   d->s_ = std::make_unique<State>();
   State& s = *d->s_;
+  auto fail = [&](std::string why) {
+    if (s.source && s.source->stopped())
+      why = "stopped";
+    else if (s.source && !s.source->problem.empty())
+      why = "the file " + s.source->problem;
+    if (error) *error = std::move(why);
+    return nullptr;
+  };
 
-  AVFormatContext* raw = nullptr;
-  if (int e = avformat_open_input(&raw, file.c_str(), nullptr, nullptr); e < 0)
+  std::string problem;
+  auto opened = engine::io::openFile(file, limits.maxFileBytes, problem);
+  if (!opened) {
+    std::error_code ec;
+    const bool there = std::filesystem::exists(std::filesystem::symlink_status(file, ec));
+    return fail(there ? "the file " + problem : "no such movie file");
+  }
+  s.source.emplace(Source{std::move(*opened), 0, stop, {}});
+
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kReadChunk));
+  if (!buffer) return fail("out of memory for the decoder");
+  s.io.reset(
+      avio_alloc_context(buffer, kReadChunk, 0, &*s.source, readSource, nullptr, seekSource));
+  if (!s.io) {
+    av_free(buffer);
+    return fail("out of memory for the decoder");
+  }
+
+  AVFormatContext* raw = avformat_alloc_context();
+  if (!raw) return fail("out of memory for the decoder");
+  raw->pb = s.io.get();
+  raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+  raw->interrupt_callback = {interrupted, &*s.source};
+  raw->io_open = refuseNestedOpen;
+  raw->format_whitelist = av_strdup(kContainers);
+  raw->protocol_whitelist = av_strdup("none");
+  if (!raw->format_whitelist || !raw->protocol_whitelist) {
+    avformat_free_context(raw);
+    return fail("out of memory for the decoder");
+  }
+  // On failure FFmpeg frees the context itself.
+  if (int e = avformat_open_input(&raw, nullptr, nullptr, nullptr); e < 0)
     return fail("cannot be opened as a movie (" + ffmpegError(e) + ")");
   s.format.reset(raw);
   if (int e = avformat_find_stream_info(raw, nullptr); e < 0)
@@ -148,6 +254,10 @@ MovieDecoder::Step MovieDecoder::next(MovieFrame& out, std::string* error) {
   State& s = *s_;
   auto fail = [&](std::string why) {
     s.finished = true;
+    if (s.source->stopped())
+      why = "stopped";
+    else if (!s.source->problem.empty())
+      why = "the file " + s.source->problem;
     if (error) *error = std::move(why);
     return Step::Failed;
   };

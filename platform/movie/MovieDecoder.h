@@ -2,6 +2,8 @@
 // calls it. No audio: our movies are silent, and an audio stream in a file is ignored.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,6 +16,8 @@ struct DecodeLimits {
   // Pictures are scaled down (aspect kept) to fit; larger movies cost memory for nothing.
   int maxWidth = 1280;
   int maxHeight = 720;
+  // Far above a few minutes of 720p; a file padded out to gigabytes is refused before it is read.
+  std::uint64_t maxFileBytes = 256ull << 20;
 };
 
 struct MovieFrame {
@@ -23,9 +27,12 @@ struct MovieFrame {
 
 class MovieDecoder {
  public:
-  // Null with the reason in `error` for a missing, unreadable or undecodable file.
+  // Null with the reason in `error` for a missing, unreadable or undecodable file. Only the one
+  // regular file is read (no playlists, nothing it names). Once `stop` turns true, open and
+  // next give up at their next read (error "stopped"); it must outlive the decoder.
   static std::unique_ptr<MovieDecoder> open(const std::filesystem::path& file,
-                                            const DecodeLimits& limits, std::string* error);
+                                            const DecodeLimits& limits, std::string* error,
+                                            const std::atomic<bool>* stop = nullptr);
   ~MovieDecoder();
   MovieDecoder(const MovieDecoder&) = delete;
   MovieDecoder& operator=(const MovieDecoder&) = delete;

@@ -10,6 +10,7 @@ MoviePlayer::MoviePlayer(std::filesystem::path file, PlayerOptions options)
     : file_(std::move(file)), options_(std::move(options)), worker_([this] { decode(); }) {}
 
 MoviePlayer::~MoviePlayer() {
+  stopping_ = true;
   {
     std::lock_guard lock(mutex_);
     stop_ = true;
@@ -20,7 +21,7 @@ MoviePlayer::~MoviePlayer() {
 
 void MoviePlayer::decode() {
   std::string error;
-  auto decoder = MovieDecoder::open(file_, options_.limits, &error);
+  auto decoder = MovieDecoder::open(file_, options_.limits, &error, &stopping_);
   {
     std::lock_guard lock(mutex_);
     if (!decoder) {
@@ -32,6 +33,7 @@ void MoviePlayer::decode() {
       height_ = decoder->height();
       frameSeconds_ = decoder->frameSeconds();
     }
+    ++news_;
   }
   wake_.notify_all();
   if (!decoder) return;
@@ -48,6 +50,7 @@ void MoviePlayer::decode() {
     const MovieDecoder::Step step = decoder->next(frame, &error);
     {
       std::lock_guard lock(mutex_);
+      ++news_;
       if (step == MovieDecoder::Step::Frame) {
         ahead_.push_back(std::move(frame));
       } else {
@@ -85,9 +88,14 @@ MoviePlayer::Shown MoviePlayer::frameAt(double seconds) {
                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                             std::chrono::duration<double>(options_.maxWaitSeconds));
   std::unique_lock lock(mutex_);
+  if (starved_ && news_ != newsWhenStarved_) starved_ = false;
   while (!settle(seconds)) {
+    if (starved_) break;
     if (wake_.wait_until(lock, deadline) == std::cv_status::timeout) {
-      settle(seconds);
+      if (!settle(seconds)) {
+        starved_ = true;
+        newsWhenStarved_ = news_;
+      }
       break;
     }
   }

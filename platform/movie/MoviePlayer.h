@@ -2,6 +2,7 @@
 // thread asks for the picture at a game time. Frames follow game time, never the wall clock.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -21,7 +22,9 @@ struct PlayerOptions {
   std::size_t bufferFrames = 4;
   // How long the main thread may wait for the decoder to reach the asked time. The decoder is
   // normally far ahead, so this only matters on a starved machine; past it the newest frame
-  // there is stays up, so a frame is never held up for long.
+  // there is stays up, so a frame is never held up for long. After one such wait the player
+  // waits no more until the decoder has delivered again: a decoder stuck for good costs the
+  // game one late frame, not every frame.
   double maxWaitSeconds = 0.25;
 };
 
@@ -73,6 +76,9 @@ class MoviePlayer {
   State state_ = State::Opening;
   bool endOfFile_ = false;
   bool stop_ = false;
+  unsigned long news_ = 0;  // counts what the worker handed over: frames, the open, the end
+  // Seen by FFmpeg's reads and its interrupt check, so a decoder busy inside a call stops too.
+  std::atomic<bool> stopping_{false};
   std::string error_;
   int width_ = 0;
   int height_ = 0;
@@ -84,6 +90,8 @@ class MoviePlayer {
   engine::PicturePtr lastGiven_;
   double shownTime_ = 0;
   double lastAsked_ = 0;
+  bool starved_ = false;  // a wait ran out, and the worker has handed over nothing since
+  unsigned long newsWhenStarved_ = 0;
 
   std::thread worker_;  // last: it starts once everything above exists
 };

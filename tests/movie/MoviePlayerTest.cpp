@@ -1,8 +1,11 @@
 // The player against real WebM files: the frame for a game time, forward-only time, a small
 // buffer, and every kind of damaged file ending as a failure the caller can see.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "engine/log/Log.h"
@@ -129,6 +132,68 @@ TEST_F(MoviePlayerTest, LeavingWhileDecodingStopsTheWorker) {
     MoviePlayer player(movie(), options);  // destroyed with the worker waiting or decoding
   }
   SUCCEED();
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Where a movie belongs, things that are no movie file: none may hold the game up. The bound
+// is a hang check, far above the few milliseconds each takes.
+TEST_F(MoviePlayerTest, PipesDevicesHugeFilesAndPlaylistsFailAtOnce) {
+  ASSERT_EQ(::mkfifo(file("pipe.webm").c_str(), 0600), 0);
+  std::filesystem::create_symlink(file("pipe.webm"), file("to-pipe.webm"));
+  std::filesystem::create_symlink("/dev/zero", file("to-zero.webm"));
+  std::filesystem::create_symlink(file("loop-b.webm"), file("loop-a.webm"));
+  std::filesystem::create_symlink(file("loop-a.webm"), file("loop-b.webm"));
+  // The real movie with 20 GiB of nothing after it (sparse: no disk is used).
+  std::filesystem::copy_file(movie(), file("padded.webm"));
+  std::filesystem::resize_file(file("padded.webm"), 20ull << 30);
+  ASSERT_EQ(::mkfifo(file("segment.ts").c_str(), 0600), 0);
+  movietest::writeBytes(file("list.m3u8"),
+                        "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nsegment.ts\n"
+                        "#EXT-X-ENDLIST\n");
+  struct Case {
+    std::filesystem::path file;
+    const char* why;
+  };
+  const Case cases[] = {{file("pipe.webm"), "is a named pipe"},
+                        {file("to-pipe.webm"), "is a named pipe"},
+                        {"/dev/zero", "is a device"},
+                        {file("to-zero.webm"), "is a device"},
+                        {file("loop-a.webm"), "cannot be opened"},
+                        {file("padded.webm"), "over the limit of 268435456 bytes"},
+                        {file("list.m3u8"), "cannot be opened as a movie"},
+                        {dir(), "is a directory"}};
+  for (const auto& [path, why] : cases) {
+    SCOPED_TRACE(path);
+    const auto start = std::chrono::steady_clock::now();
+    MoviePlayer player(path, patient());
+    const auto shown = player.frameAt(0);
+    EXPECT_EQ(player.state(), MoviePlayer::State::Failed);
+    EXPECT_NE(player.error().find(why), std::string::npos) << player.error();
+    EXPECT_FALSE(shown.picture);
+    EXPECT_LT(secondsSince(start), 1.0);
+  }
+}
+
+// A file within the size limit that holds mostly nothing: the decoder may take long over it,
+// but leaving the movie stops it at its next read.
+TEST_F(MoviePlayerTest, LeavingAMovieThatIsSlowToReadReturnsAtOnce) {
+  const auto padded = file("slow.webm");
+  const auto header = movietest::firstClusterAt(movie()) + 12;
+  movietest::cutCopy(movie(), padded, header);
+  std::filesystem::resize_file(padded, 250ull << 20);
+  std::chrono::steady_clock::time_point start;
+  {
+    PlayerOptions options;
+    options.maxWaitSeconds = 0;
+    MoviePlayer player(padded, options);
+    player.frameAt(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    start = std::chrono::steady_clock::now();
+  }
+  EXPECT_LT(secondsSince(start), 1.0);
 }
 
 }  // namespace

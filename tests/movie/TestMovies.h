@@ -46,6 +46,7 @@ class GreyMovieSuite : public ::testing::Test {
   }
   static std::filesystem::path movie() { return dir_->path() / "grey.webm"; }
   static std::filesystem::path file(const char* name) { return dir_->path() / name; }
+  static std::filesystem::path dir() { return dir_->path(); }
 
  private:
   static inline testing_support::TempDir* dir_ = nullptr;
