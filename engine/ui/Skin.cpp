@@ -2,16 +2,20 @@
 #include "engine/ui/Skin.h"
 
 #include <array>
-#include <fstream>
-#include <sstream>
 #include <utility>
 
 #include "engine/core/Reflect.h"
+#include "engine/io/BoundedRead.h"
 #include "engine/log/Log.h"
 
 namespace engine::ui {
 
 namespace {
+
+// A skin names a few dozen styles; a file far larger than that is not one.
+constexpr std::size_t kMaxSkinBytes = 1u << 20;
+// Palette, styles, a style's fields: anything deeper is no skin.
+constexpr int kMaxSkinDepth = 8;
 
 constexpr std::array<std::pair<std::string_view, render::UiShapeKind>, 3> kShapes{{
     {"box", render::UiShapeKind::RoundedBox},
@@ -45,7 +49,12 @@ std::optional<glm::vec4> parseHexColor(std::string_view hex) {
 }
 
 std::shared_ptr<const Skin> Skin::parse(std::string_view text, const std::string& source) {
-  Json root = Json::parse(text, nullptr, false);
+  io::JsonResult doc = io::parseJson(text, /*allowComments=*/false, kMaxSkinDepth);
+  if (!doc.ok()) {
+    log::warning("skin: " + source + " is not valid JSON (" + doc.problem + "); no styles loaded");
+    return nullptr;
+  }
+  Json root = std::move(doc.value);
   if (!root.is_object()) {
     log::warning("skin: " + source + " is not a JSON object; no styles loaded");
     return nullptr;
@@ -123,14 +132,14 @@ std::shared_ptr<const Skin> Skin::parse(std::string_view text, const std::string
 }
 
 std::shared_ptr<const Skin> Skin::load(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    log::warning("skin: cannot read " + file.string() + "; styled images draw as plain colours");
+  std::string problem;
+  const auto text = io::readFile(file, kMaxSkinBytes, problem);
+  if (!text) {
+    log::warning("skin: " + file.string() + " " + problem +
+                 "; styled images draw as plain colours");
     return nullptr;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return parse(text.str(), file.string());
+  return parse(*text, file.string());
 }
 
 const Style* Skin::find(std::string_view name) const {

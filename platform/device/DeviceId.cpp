@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <random>
 
+#include "engine/io/BoundedRead.h"
 #include "engine/log/Log.h"
 
 namespace platform::device {
@@ -15,6 +17,8 @@ namespace platform::device {
 namespace {
 
 constexpr const char* kFileName = "device-id";
+// The id and its line end; a longer file is not one this game wrote.
+constexpr std::size_t kMaxFileBytes = 64;
 
 std::string randomId() {
   std::random_device bits;  // the kernel's random source; not seeded from anything of the machine
@@ -40,17 +44,20 @@ bool storeAtomically(const std::filesystem::path& dir, const std::string& id, st
   std::filesystem::create_directories(dir, ec);
   const auto target = dir / kFileName;
   const auto temp = dir / (std::string(kFileName) + ".new");
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << id << '\n';
-    out.flush();
-    if (!out) {
-      *why = "cannot write " + temp.string();
-      return false;
-    }
+  // A leftover of an earlier run, or a pipe put there, is removed rather than opened: opening
+  // a pipe for writing waits for a reader.
+  std::filesystem::remove(temp, ec);
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    *why = "cannot write " + temp.string() + " (" + std::strerror(errno) + ")";
+    return false;
   }
-  if (!syncPath(temp, O_RDONLY)) {
-    *why = "cannot flush " + temp.string();
+  const std::string line = id + "\n";
+  const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  const bool synced = written && ::fsync(fd) == 0;
+  ::close(fd);
+  if (!synced) {
+    *why = (written ? "cannot flush " : "cannot write ") + temp.string();
     std::filesystem::remove(temp, ec);
     return false;
   }
@@ -75,12 +82,15 @@ bool isDeviceId(const std::string& text) {
 DeviceIdResult loadOrCreateDeviceId(const std::filesystem::path& dataDir) {
   const auto file = dataDir / kFileName;
   std::error_code ec;
-  if (std::filesystem::exists(file, ec)) {
-    std::ifstream in(file);
-    std::string text;
-    std::getline(in, text);
-    if (isDeviceId(text)) return {text, true};
-    engine::log::warning("device id in " + file.string() + " is not usable; a new one is made");
+  if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) {
+    std::string problem;
+    if (auto text = engine::io::readFile(file, kMaxFileBytes, problem)) {
+      const std::string line = text->substr(0, text->find('\n'));
+      if (isDeviceId(line)) return {line, true};
+      problem = "does not hold an id";
+    }
+    engine::log::warning("device id in " + file.string() + " is not usable (the file " + problem +
+                         "); a new one is made");
   }
   DeviceIdResult made{randomId(), true};
   std::string why;

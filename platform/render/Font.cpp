@@ -5,8 +5,8 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 
+#include "engine/io/BoundedRead.h"
 #include "engine/render/Icons.h"
 #include "platform/render/FontCheck.h"
 
@@ -42,18 +42,10 @@ std::unique_ptr<Font> Font::load(const std::string& path, std::string* error) {
     if (error) *error = "font " + path + ": " + why;
     return nullptr;
   };
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return fail("is a directory, not a font file");
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return fail("cannot be opened");
-  auto size = static_cast<std::streamoff>(in.tellg());
-  if (size <= 0 || static_cast<std::size_t>(size) > kMaxFontBytes) {
-    return fail("has a size of " + std::to_string(size) + " bytes, not a usable font");
-  }
-  std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
-  in.seekg(0);
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return fail("cannot be read");
-  return fromBytes(std::move(bytes), path, error);
+  std::string problem;
+  const auto text = engine::io::readFile(path, kMaxFontBytes, problem);
+  if (!text) return fail(problem);
+  return fromBytes(std::vector<unsigned char>(text->begin(), text->end()), path, error);
 }
 
 std::unique_ptr<Font> Font::fromBytes(std::vector<unsigned char> bytes, const std::string& name,

@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 
+#include "engine/io/BoundedRead.h"
 #include "engine/log/Log.h"
 
 namespace platform {
@@ -60,26 +60,19 @@ std::optional<Settings> Settings::parse(std::string_view text, const std::string
     error = sourceName + ": larger than the limit of " + std::to_string(kMaxFileBytes) + " bytes";
     return std::nullopt;
   }
-  bool tooDeep = false;
-  Json::parser_callback_t limitDepth = [&](int depth, Json::parse_event_t event, Json&) {
-    const bool opens =
-        event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
-    if (opens && depth >= kMaxDepth) tooDeep = true;
-    return !tooDeep;
-  };
-  Json root;
-  try {
-    root = Json::parse(text, limitDepth, true, true);
-  } catch (const Json::exception& e) {
-    // Syntax errors, and numbers beyond a double such as 1e999.
-    if (!tooDeep) {
-      error = sourceName + ": " + e.what();
-      return std::nullopt;
-    }
-  }
-  if (tooDeep) {
+  // Nesting is counted first: the parser's own per-value callback would make the parse
+  // quadratic in the number of entries.
+  if (!engine::io::nestingWithin(text, kMaxDepth, /*allowComments=*/true)) {
     error =
         sourceName + ": nested deeper than the limit of " + std::to_string(kMaxDepth) + " levels";
+    return std::nullopt;
+  }
+  Json root;
+  try {
+    root = Json::parse(text, nullptr, true, true);
+  } catch (const Json::exception& e) {
+    // Syntax errors, and numbers beyond a double such as 1e999.
+    error = sourceName + ": " + e.what();
     return std::nullopt;
   }
   if (!root.is_object()) {
@@ -95,29 +88,15 @@ std::optional<Settings> Settings::parse(std::string_view text, const std::string
 
 std::optional<Settings> Settings::fromFile(const std::filesystem::path& file, std::string& error) {
   const std::string name = file.string();
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) {
-    error = name + ": no such file";
+  std::string problem;
+  const auto text = engine::io::readFile(file, kMaxFileBytes, problem);
+  if (!text) {
+    std::error_code ec;
+    const bool there = std::filesystem::exists(std::filesystem::symlink_status(file, ec));
+    error = name + ": " + (there ? problem : std::string("no such file"));
     return std::nullopt;
   }
-  if (!std::filesystem::is_regular_file(file, ec)) {
-    error = name + ": not a regular file";
-    return std::nullopt;
-  }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = name + ": cannot be opened for reading";
-    return std::nullopt;
-  }
-  // Read one byte past the limit so a file that grew after the size check is still caught.
-  std::string text(kMaxFileBytes + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  if (in.bad()) {
-    error = name + ": read error";
-    return std::nullopt;
-  }
-  return parse(text, name, error);
+  return parse(*text, name, error);
 }
 
 std::optional<std::filesystem::path> Settings::userFile() {

@@ -1,7 +1,10 @@
 // The device id: made once, the same on every later start, stored whole, and never fatal.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
 
 #include "engine/log/Log.h"
 #include "platform/device/DeviceId.h"
@@ -43,6 +46,46 @@ TEST(DeviceId, AFileThatHoldsNoIdIsReplacedWithAWarning) {
     EXPECT_TRUE(isDeviceId(got.id));
     EXPECT_TRUE(log.contains(engine::log::Level::Warning, "not usable"));
     EXPECT_EQ(loadOrCreateDeviceId(dir.path()).id, got.id);
+  }
+}
+
+// What can stand where the id file (or its temporary) belongs: none holds the start-up up.
+TEST(DeviceId, PipesDevicesAndHugeFilesAreReplacedAtOnce) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    const char* says;  // empty: no warning
+  };
+  const Case cases[] = {
+      {"a pipe", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+       "is a named pipe"},
+      {"a link to an endless device", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); },
+       "is a device"},
+      {"20 GiB of nothing",
+       [](const fs::path& f) {
+         std::ofstream(f) << "0123456789abcdef\n";
+         fs::resize_file(f, 20ull << 30);
+       },
+       "over the limit"},
+      {"a pipe where the new file is written",
+       [](const fs::path& f) { ASSERT_EQ(::mkfifo((f.string() + ".new").c_str(), 0600), 0); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempDir dir;
+    c.make(dir.path() / "device-id");
+    engine::log::Capture log;
+    const auto start = std::chrono::steady_clock::now();
+    const auto got = loadOrCreateDeviceId(dir.path());
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1);
+    EXPECT_TRUE(isDeviceId(got.id));
+    EXPECT_TRUE(got.stored) << log.dump();
+    if (*c.says) {
+      EXPECT_TRUE(log.contains(engine::log::Level::Warning, c.says)) << log.dump();
+    }
+    EXPECT_EQ(fileText(dir.path() / "device-id"), got.id);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / "device-id.new")));
   }
 }
 

@@ -3,7 +3,9 @@
 #include "platform/settings/Settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -168,7 +170,7 @@ TEST(Settings, ABrokenOrMissingLayerIsLoggedOnceAndTheOthersStay) {
     const Settings s = Settings::load(src);
     EXPECT_EQ(s.text("b"), "d");
     EXPECT_TRUE(log.contains(engine::log::Level::Info, "no player settings at")) << log.dump();
-    EXPECT_TRUE(log.contains(engine::log::Level::Warning, "not a regular file")) << log.dump();
+    EXPECT_TRUE(log.contains(engine::log::Level::Warning, "is a directory")) << log.dump();
   }
   {
     src.defaults = dir.path() / "missing-defaults.json";
@@ -181,6 +183,37 @@ TEST(Settings, ABrokenOrMissingLayerIsLoggedOnceAndTheOthersStay) {
     ASSERT_EQ(log.lines().size(), 1u) << log.dump();
     EXPECT_EQ(log.lines()[0].level, engine::log::Level::Error);
     EXPECT_TRUE(log.contains("missing-defaults.json: no such file")) << log.dump();
+  }
+}
+
+// Whatever stands where the player's file belongs, the game starts at once on the defaults.
+TEST(Settings, PipesDevicesAndHugeFilesInPlaceOfTheFileAreIgnoredAtOnce) {
+  testing_support::TempDir dir;
+  engine::log::setConsole(engine::log::Console::Off);
+  const auto at = [&](const char* name) { return dir.path() / name; };
+  ASSERT_EQ(::mkfifo(at("pipe.json").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", at("zero.json"));
+  write(at("huge.json"), "{}");
+  fs::resize_file(at("huge.json"), 20ull << 30);
+  struct Case {
+    fs::path file;
+    const char* says;
+  };
+  const Case cases[] = {{at("pipe.json"), "is a named pipe"},
+                        {at("zero.json"), "is a device"},
+                        {"/dev/urandom", "is a device"},
+                        {at("huge.json"), "over the limit of 262144 bytes"}};
+  for (const auto& [file, says] : cases) {
+    SCOPED_TRACE(file);
+    Settings::Sources src;
+    src.defaults = write(at("defaults.json"), R"({"a": "d"})");
+    src.user = file;
+    engine::log::Capture log;
+    const auto start = std::chrono::steady_clock::now();
+    const Settings s = Settings::load(src);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1);
+    EXPECT_EQ(s.text("a"), "d");
+    EXPECT_TRUE(log.contains(engine::log::Level::Warning, says)) << log.dump();
   }
 }
 
