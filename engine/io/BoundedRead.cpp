@@ -109,6 +109,17 @@ std::optional<OpenFile> openFile(const std::filesystem::path& file, std::uint64_
   return opened;
 }
 
+std::optional<std::string> notAFileThere(const std::filesystem::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) == 0) return notAFile(st);
+  if (errno == ENOENT) {
+    // A dangling link would be created through, somewhere the link chooses.
+    if (::lstat(file.c_str(), &st) == 0) return "is a link to nothing";
+    return std::nullopt;
+  }
+  return withErrno("cannot be looked at");
+}
+
 std::optional<std::string> readFile(const std::filesystem::path& file, std::size_t maxBytes,
                                     std::string& problem) {
   auto opened = openFile(file, maxBytes, problem);

@@ -48,6 +48,11 @@ class OpenFile {
 std::optional<OpenFile> openFile(const std::filesystem::path& file, std::uint64_t maxBytes,
                                  std::string& problem);
 
+// For files another library opens by name (the progress store and its side files): the reason
+// when something that is not a regular file stands at `file`, nothing when it is one or when
+// nothing is there (the library may create it).
+std::optional<std::string> notAFileThere(const std::filesystem::path& file);
+
 // The whole file, or nothing with the reason in `problem` (as openFile, or unreadable).
 std::optional<std::string> readFile(const std::filesystem::path& file, std::size_t maxBytes,
                                     std::string& problem);

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/io/BoundedRead.h"
 #include "engine/log/Log.h"
 #include "engine/prefs/PrefsText.h"
 
@@ -156,6 +157,16 @@ SqlitePrefs::SqlitePrefs(fs::path dataDir) : dir_(std::move(dataDir)) {
     workFromMemory("cannot create the data directory " + dir_.string() + ": " + *error,
                    "its folder " + dir_.string() + " cannot be created (" + *error + ")");
     return;
+  }
+
+  // The store opens its files by name and would wait for ever on a pipe put in their place.
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    const fs::path side = path_.string() + suffix;
+    if (auto why = io::notAFileThere(side)) {
+      workFromMemory(side.string() + " " + *why + "; it is left as it is",
+                     side.string() + " " + *why);
+      return;
+    }
   }
 
   std::string reason;

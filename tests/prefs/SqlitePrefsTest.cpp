@@ -284,6 +284,39 @@ TEST_F(SqlitePrefsFile, UncreatableDataDirFallsBackToMemory) {
   EXPECT_TRUE(capture.contains(log::Level::Error, "could not save 'coins'")) << capture.dump();
 }
 
+// The store and its side files are opened by name, where a pipe would hold the game for good.
+TEST_F(SqlitePrefsFile, APipeOrDeviceInPlaceOfAStoreFileIsLeftAndTheGameRunsFromMemory) {
+  struct Case {
+    const char* suffix;
+    bool device;
+    const char* says;
+  };
+  const Case cases[] = {{"", false, "is a named pipe"},
+                        {"-wal", false, "is a named pipe"},
+                        {"-journal", false, "is a named pipe"},
+                        {"-shm", true, "is a device"},
+                        {"", true, "is a device"}};
+  for (const auto& [suffix, device, says] : cases) {
+    SCOPED_TRACE(std::string(suffix) + (device ? " device" : " pipe"));
+    testing_support::TempDir here;
+    const fs::path side = (here.path() / "prefs.db").string() + suffix;
+    if (device) {
+      fs::create_symlink("/dev/zero", side);
+    } else {
+      ASSERT_EQ(::mkfifo(side.c_str(), 0600), 0);
+    }
+    log::Capture capture;
+    SqlitePrefs store(here.path());
+    ASSERT_TRUE(store.openProblem().has_value());
+    EXPECT_NE(store.openProblem()->find(side.string() + " " + says), std::string::npos)
+        << *store.openProblem();
+    EXPECT_FALSE(store.persistent());
+    store.setInt("coins", 5);
+    EXPECT_EQ(store.getInt("coins", 0), 5);
+    EXPECT_TRUE(fs::is_fifo(side) || fs::is_symlink(side)) << "the file was replaced";
+  }
+}
+
 TEST_F(SqlitePrefsFile, NoKnownLocationFallsBackToMemory) {
   SqlitePrefs store(fs::path{});
   ASSERT_TRUE(store.openProblem().has_value());
