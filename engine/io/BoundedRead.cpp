@@ -44,13 +44,18 @@ std::string cleanMessage(const std::string& what) {
 }  // namespace
 
 OpenFile::OpenFile(OpenFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      size_(other.size_),
+      mode_(other.mode_),
+      owner_(other.owner_) {}
 
 OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
     size_ = other.size_;
+    mode_ = other.mode_;
+    owner_ = other.owner_;
   }
   return *this;
 }
@@ -73,12 +78,17 @@ long long OpenFile::readAt(std::uint64_t offset, void* into, std::size_t bytes,
 }
 
 std::optional<OpenFile> openFile(const std::filesystem::path& file, std::uint64_t maxBytes,
-                                 std::string& problem) {
+                                 std::string& problem, Links links) {
   // The kind is checked before the open as well as after it: opening a device or a pipe can
   // itself wait or have effects, and the second check covers a swap in between.
+  const bool follow = links == Links::Follow;
   struct stat before {};
-  if (::stat(file.c_str(), &before) != 0) {
+  if ((follow ? ::stat(file.c_str(), &before) : ::lstat(file.c_str(), &before)) != 0) {
     problem = withErrno("cannot be opened");
+    return std::nullopt;
+  }
+  if (!follow && S_ISLNK(before.st_mode)) {
+    problem = "is a symbolic link, which is not followed here";
     return std::nullopt;
   }
   if (auto why = notAFile(before)) {
@@ -86,12 +96,13 @@ std::optional<OpenFile> openFile(const std::filesystem::path& file, std::uint64_
     return std::nullopt;
   }
   // O_NONBLOCK: should a named pipe take the file's place after the check, the open returns.
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (follow ? 0 : O_NOFOLLOW);
+  const int fd = ::open(file.c_str(), flags);
   if (fd < 0) {
     problem = withErrno("cannot be opened");
     return std::nullopt;
   }
-  OpenFile opened(fd, 0);
+  OpenFile opened(fd);
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     problem = withErrno("cannot be read");
@@ -106,7 +117,39 @@ std::optional<OpenFile> openFile(const std::filesystem::path& file, std::uint64_
     return std::nullopt;
   }
   opened.size_ = static_cast<std::uint64_t>(st.st_size);
+  opened.mode_ = st.st_mode & 07777;
+  opened.owner_ = st.st_uid;
   return opened;
+}
+
+std::optional<std::string> OpenFile::readAll(std::size_t maxBytes, std::string& problem) {
+  const std::size_t expected = static_cast<std::size_t>(std::min<std::uint64_t>(size_, maxBytes));
+  std::string out;
+  // Room for the size seen and one byte to find the end: a secret read here is never copied
+  // into a larger buffer and left behind in the old one.
+  out.reserve(expected + 1);
+  out.resize(expected);
+  std::size_t have = 0;
+  while (true) {
+    if (have == out.size()) {
+      if (out.size() > maxBytes) break;
+      out.resize(std::min(have == expected ? have + 1 : have * 2 + 4096, maxBytes + 1));
+    }
+    const ssize_t n = ::read(fd_, out.data() + have, out.size() - have);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      problem = withErrno("cannot be read");
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    have += static_cast<std::size_t>(n);
+  }
+  if (have > maxBytes) {
+    problem = "is over the limit of " + std::to_string(maxBytes) + " bytes per file";
+    return std::nullopt;
+  }
+  out.resize(have);
+  return out;
 }
 
 std::optional<std::string> notAFileThere(const std::filesystem::path& file) {
@@ -124,30 +167,7 @@ std::optional<std::string> readFile(const std::filesystem::path& file, std::size
                                     std::string& problem) {
   auto opened = openFile(file, maxBytes, problem);
   if (!opened) return std::nullopt;
-  // Read to the end rather than to the size seen, one byte past the limit at most: a file that
-  // grew meanwhile is still held to the limit, one that shrank is read as it now is.
-  std::string out(static_cast<std::size_t>(opened->size()), '\0');
-  std::size_t have = 0;
-  while (true) {
-    if (have == out.size()) {
-      if (out.size() > maxBytes) break;
-      out.resize(std::min(out.size() + 4096, maxBytes + 1));
-    }
-    const ssize_t n = ::read(opened->fd_, out.data() + have, out.size() - have);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      problem = withErrno("cannot be read");
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    have += static_cast<std::size_t>(n);
-  }
-  if (have > maxBytes) {
-    problem = "is over the limit of " + std::to_string(maxBytes) + " bytes per file";
-    return std::nullopt;
-  }
-  out.resize(have);
-  return out;
+  return opened->readAll(maxBytes, problem);
 }
 
 bool nestingWithin(std::string_view text, int maxDepth, bool allowComments) {

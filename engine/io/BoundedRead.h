@@ -17,6 +17,9 @@ namespace engine::io {
 // parsed document (copies, error dumps, the loaders themselves) stays well inside the stack.
 inline constexpr int kMaxJsonDepth = 100;
 
+// Whether a symbolic link at the name is followed (its target judged) or refused.
+enum class Links { Follow, Refuse };
+
 // A regular file held open for reading in pieces (a movie is read as it plays). Only regular
 // files get this far, so no read can wait on a writer; reads stop at the size seen at open.
 class OpenFile {
@@ -28,25 +31,30 @@ class OpenFile {
   ~OpenFile();
 
   std::uint64_t size() const { return size_; }
+  unsigned mode() const { return mode_; }  // permission bits
+  unsigned owner() const { return owner_; }
+  // The rest of the file from where reading stands, read to its end but never past maxBytes
+  // (a file that grew since it was opened is still held to the limit).
+  std::optional<std::string> readAll(std::size_t maxBytes, std::string& problem);
   // Up to `bytes` from `offset` into `into`: the count read, 0 at the end, -1 on a read error
   // (its reason in `problem`).
   long long readAt(std::uint64_t offset, void* into, std::size_t bytes, std::string& problem);
 
  private:
-  friend std::optional<OpenFile> openFile(const std::filesystem::path&, std::uint64_t,
-                                          std::string&);
-  friend std::optional<std::string> readFile(const std::filesystem::path&, std::size_t,
-                                             std::string&);
-  OpenFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  friend std::optional<OpenFile> openFile(const std::filesystem::path&, std::uint64_t, std::string&,
+                                          Links);
+  explicit OpenFile(int fd) : fd_(fd) {}
   int fd_ = -1;
   std::uint64_t size_ = 0;
+  unsigned mode_ = 0;
+  unsigned owner_ = 0;
 };
 
 // Opens a file for reading, or nothing with the reason in `problem`: missing, a directory, a
 // named pipe, a device or another non-file (links are followed and their target judged), or
 // larger than maxBytes (the limit is named).
 std::optional<OpenFile> openFile(const std::filesystem::path& file, std::uint64_t maxBytes,
-                                 std::string& problem);
+                                 std::string& problem, Links links = Links::Follow);
 
 // For files another library opens by name (the progress store and its side files): the reason
 // when something that is not a regular file stands at `file`, nothing when it is one or when

@@ -14,6 +14,7 @@
 #include "platform/mail/MailPassword.h"
 #include "platform/mail/MailText.h"
 #include "platform/mail/RelayMail.h"
+#include "platform/net/TrustFile.h"
 
 namespace platform {
 namespace {
@@ -126,6 +127,15 @@ MailResult SmtpMail::deliver(const MailMessage& message) {
     result.error = "the mail server must be a host name and a port";
     return result;
   }
+  std::string trust;
+  if (!config_.caFile.empty()) {
+    auto pem = readTrustFile(config_.caFile, error);
+    if (!pem) {
+      result.error = error;
+      return result;
+    }
+    trust = std::move(*pem);
+  }
   std::optional<std::string> password = readMailPassword(config_.passwordFile, error);
   if (!password) {
     result.error = error;
@@ -152,8 +162,7 @@ MailResult SmtpMail::deliver(const MailMessage& message) {
       curl_easy_setopt(e, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL)),
       curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L),
       curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L),
-      config_.caFile.empty() ? CURLE_OK
-                             : curl_easy_setopt(e, CURLOPT_CAINFO, config_.caFile.c_str()),
+      trust.empty() ? CURLE_OK : setTrust(e, trust),
       curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L),
       curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L),
       curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,

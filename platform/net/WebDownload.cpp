@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "platform/events/MainQueue.h"
+#include "platform/net/TrustFile.h"
 
 namespace platform {
 namespace {
@@ -127,6 +128,16 @@ void WebDownloader::start(Job job) {
     transfer->headers.release();
     transfer->headers.reset(grown);
   }
+  std::string trust;
+  if (!call.caFile.empty()) {
+    std::string error;
+    auto pem = readTrustFile(call.caFile, error);
+    if (!pem) {
+      finished({job.request, false, 0, {}, error});
+      return;
+    }
+    trust = std::move(*pem);
+  }
   const bool post = call.method == "POST";
   const auto total = call.totalTimeout.value_or(limits_.totalTimeout);
   const CURLcode codes[] = {
@@ -147,7 +158,7 @@ void WebDownloader::start(Job job) {
       // A lookup stuck in the resolver must not hold up cancelling or shutting down.
       curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L),
       curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers.get()),
-      call.caFile.empty() ? CURLE_OK : curl_easy_setopt(easy, CURLOPT_CAINFO, call.caFile.c_str()),
+      trust.empty() ? CURLE_OK : setTrust(easy, trust),
       post ? curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
                               static_cast<curl_off_t>(call.body.size()))
            : CURLE_OK,

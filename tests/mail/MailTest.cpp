@@ -155,7 +155,12 @@ TEST_F(MailTest, AnUntrustedServerAWrongPasswordOrNoStarttlsSendNothing) {
       {"system store only", true, "-", kPassword, "certificate"},
       {"wrong password", true, "", "not-the-password", "Login denied"},
       {"no STARTTLS offered", false, "", kPassword, "SSL level"},
+      // Read before connecting: a pipe would stall the worker inside the TLS library.
+      {"a pipe for trust", true, (strangers.path() / "pipe.pem").string(), kPassword,
+       "is a named pipe"},
+      {"a device for trust", true, "/dev/zero", kPassword, "is a device"},
   };
+  ASSERT_EQ(::mkfifo((strangers.path() / "pipe.pem").c_str(), 0600), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     startServer(c.starttls);
@@ -223,6 +228,10 @@ TEST_F(MailTest, HeaderFieldsWithLineBreaksAreRefusedBeforeConnecting) {
 TEST_F(MailTest, PasswordComesFromTheEnvironmentOrAnOwnerOnlyFile) {
   const auto file = dir.path() / "smtp-password";
   std::ofstream(file) << "from-the-file\n";
+  const auto pipe = dir.path() / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const auto link = dir.path() / "link";
+  std::filesystem::create_symlink(file, link);
   struct Case {
     const char* env;  // nullptr: unset
     std::string file;
@@ -236,7 +245,11 @@ TEST_F(MailTest, PasswordComesFromTheEnvironmentOrAnOwnerOnlyFile) {
       {"", file.string(), 0400, "from-the-file", ""},
       {nullptr, file.string(), 0640, std::nullopt, "readable by its owner alone (chmod 600)"},
       {nullptr, file.string(), 0604, std::nullopt, "readable by its owner alone (chmod 600)"},
-      {nullptr, (dir.path() / "missing").string(), 0600, std::nullopt, "cannot open"},
+      {nullptr, (dir.path() / "missing").string(), 0600, std::nullopt, "cannot be opened"},
+      {nullptr, pipe.string(), 0600, std::nullopt, "is a named pipe"},
+      {nullptr, link.string(), 0600, std::nullopt, "is a symbolic link"},
+      {nullptr, "/dev/zero", 0600, std::nullopt, "is a device"},
+      {nullptr, dir.path().string(), 0600, std::nullopt, "is a directory"},
       {nullptr, "", 0600, std::nullopt, "set FLETCH_SMTP_PASSWORD or name a password file"},
   };
   for (const Case& c : cases) {

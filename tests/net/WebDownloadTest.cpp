@@ -1,8 +1,11 @@
 // The downloader against a real server on 127.0.0.1: results, delivery through pump(),
 // cancelling dropped requests and shutting down with transfers in flight.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -12,6 +15,7 @@
 #include "platform/net/WebDownload.h"
 #include "tests/net/NetTestSupport.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/TempDir.h"
 
 using namespace platform;
 using testing_support::HttpRequest;
@@ -115,6 +119,44 @@ TEST_F(NetDownloadTest, APostCarriesItsBodyAndHeadersAndMayBeHeldBack) {
   ASSERT_TRUE(net_test::pumpUntil(downloader, [&] { return request->done(); }));
   EXPECT_GE(std::chrono::steady_clock::now() - sent, 300ms);
   EXPECT_EQ(request->body(), R"(POST s1 {"k":"v"})");
+}
+
+// The trust file is read before the transfer starts; what cannot be read fails the call at
+// once, with the file named, instead of stalling the worker inside the TLS library.
+TEST_F(NetDownloadTest, ATrustFileThatIsNoFileFailsTheCallAtOnce) {
+  namespace fs = std::filesystem;
+  testing_support::TempDir dir;
+  const auto at = [&](const char* name) { return (dir.path() / name).string(); };
+  ASSERT_EQ(::mkfifo(at("pipe.pem").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", at("zero.pem"));
+  std::ofstream(at("huge.pem")) << "-----BEGIN CERTIFICATE-----\n";
+  fs::resize_file(at("huge.pem"), 20ull << 30);
+  std::ofstream(at("notes.pem")) << "no certificate here";
+  struct Case {
+    std::string file;
+    const char* says;
+  };
+  const Case cases[] = {{at("pipe.pem"), "is a named pipe"},
+                        {at("zero.pem"), "is a device"},
+                        {at("huge.pem"), "is 21474836480 bytes, over the limit of 4194304 bytes"},
+                        {dir.path().string(), "is a directory"},
+                        {at("missing.pem"), "cannot be opened"},
+                        {at("notes.pem"), "holds no PEM certificate"}};
+  WebDownloader downloader;
+  for (const auto& [file, says] : cases) {
+    SCOPED_TRACE(file);
+    WebCall call;
+    call.url = server.url("/hello");
+    call.caFile = file;
+    const auto start = std::chrono::steady_clock::now();
+    WebRequestPtr request = downloader.send(call);
+    ASSERT_TRUE(net_test::pumpUntil(downloader, [&] { return request->done(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_FALSE(request->ok());
+    EXPECT_NE(request->error().find("the CA file " + file + " " + says), std::string::npos)
+        << request->error();
+  }
+  EXPECT_EQ(server.hits("/hello"), 0);
 }
 
 TEST_F(NetDownloadTest, CallbackMayStartAnotherRequest) {
