@@ -2,10 +2,13 @@
 // itself would read; the notification text is checked before anything is sent.
 #include "app/PushCommand.h"
 
+#include <chrono>
 #include <cstdio>
+#include <exception>
 #include <optional>
 #include <thread>
 
+#include "engine/ui/Utf8.h"
 #include "platform/events/MainQueue.h"
 #include "platform/net/JsonAnswer.h"
 #include "platform/push/LongPollPush.h"
@@ -13,11 +16,29 @@
 
 namespace app {
 
-int runPush(const Options& options, const ContentDirs& dirs) {
+namespace {
+
+// An answer can carry outside text (a path or address given on the command line, echoed in an
+// error): bytes that are not UTF-8 are shown replaced rather than stopping the command.
+std::string shown(const nlohmann::json& answer) {
+  return answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+int post(const Options& options, const ContentDirs& dirs) {
   platform::Settings::Sources sources{dirs.content / "settings.json",
                                       platform::Settings::userFile(), std::nullopt};
   if (options.settings) sources.explicitFile = *options.settings;
   const platform::Settings settings = platform::Settings::load(sources);
+
+  // Both go to the server inside JSON, which holds UTF-8 text only.
+  const std::pair<const char*, const std::optional<std::string>&> texts[] = {
+      {"--app-id", options.pushAppId}, {"--server", options.pushServer}};
+  for (const auto& [flag, value] : texts) {
+    if (value && !engine::ui::utf8::valid(*value)) {
+      std::fprintf(stderr, "fletch push: %s must be UTF-8 text; the value given is not\n", flag);
+      return 2;
+    }
+  }
 
   std::string error;
   auto request = platform::parseJsonAnswer(options.pushJson, error);
@@ -45,19 +66,36 @@ int runPush(const Options& options, const ContentDirs& dirs) {
   push.postNotification(
       std::move(*request),
       [&](const nlohmann::json& answer) {
-        std::printf("%s\n", answer.dump().c_str());
+        std::printf("%s\n", shown(answer).c_str());
         status = 0;
       },
       [&](const nlohmann::json& answer) {
-        std::fprintf(stderr, "fletch push: refused: %s\n", answer.dump().c_str());
+        std::fprintf(stderr, "fletch push: refused: %s\n", shown(answer).c_str());
         status = 1;
       });
-  // The call's own timeouts end the wait.
+  // The call's own timeouts end the wait; this deadline only backs them up.
+  const auto deadline = std::chrono::steady_clock::now() + config.connectTimeout +
+                        config.requestTimeout + std::chrono::seconds(5);
   while (!status) {
     queue.pump();
+    if (std::chrono::steady_clock::now() > deadline) {
+      std::fprintf(stderr, "fletch push: no answer from %s\n", config.serverUrl.c_str());
+      return 1;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return *status;
+}
+
+}  // namespace
+
+int runPush(const Options& options, const ContentDirs& dirs) {
+  try {
+    return post(options, dirs);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "fletch push: %s\n", e.what());
+    return 1;
+  }
 }
 
 }  // namespace app

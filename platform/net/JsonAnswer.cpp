@@ -56,7 +56,8 @@ WebCall jsonPost(std::string url, const nlohmann::json& body, std::string caFile
   WebCall call;
   call.url = std::move(url);
   call.method = "POST";
-  call.body = body.dump();
+  // Text from outside (a command-line value) may not be UTF-8; it must not throw here.
+  call.body = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   call.caFile = std::move(caFile);
   call.headers = {"Content-Type: application/json", "Accept: application/json"};
   if (!bearer.empty()) call.headers.push_back("Authorization: Bearer " + bearer);

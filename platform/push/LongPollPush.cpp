@@ -30,7 +30,8 @@ json failureAnswer(const WebRequest& r) {
 LongPollPush::LongPollPush(PushConfig config, MainQueue& results)
     : config_(std::move(config)),
       web_(serviceLimits(config_.connectTimeout, config_.requestTimeout, config_.maxAnswerBytes),
-           &results) {
+           &results),
+      retry_(config_.retryAfter, config_.retryCeiling) {
   config_.serverUrl = baseAddress(std::move(config_.serverUrl));
 }
 
@@ -67,7 +68,8 @@ void LongPollPush::registerDevice(std::chrono::milliseconds after) {
           "push: registration failed: " +
           (r.ok() ? "malformed answer" + (why.empty() ? "" : ": " + why) : r.error()));
       notRegistered();
-      registerDevice(config_.retryAfter);
+      retry_.refused();
+      registerDevice(retry_.pause());
       return;
     }
     subscriptionNow({true, *user, *token});
@@ -87,8 +89,12 @@ void LongPollPush::poll(std::chrono::milliseconds after) {
 
 void LongPollPush::polled(const WebRequest& r) {
   if (r.status() == 401) {
+    // At once the first time (the server forgot us); a server that refuses every token it
+    // hands out is asked less and less often.
+    const auto after = retry_.pause();
+    retry_.refused();
     engine::log::warning("push: the server no longer knows this device; registering again");
-    registerDevice(std::chrono::milliseconds(0));
+    registerDevice(after);
     return;
   }
   std::string why = r.error();
@@ -96,9 +102,11 @@ void LongPollPush::polled(const WebRequest& r) {
   if (r.ok()) answer = readPollAnswer(r.body(), why);
   if (!answer) {
     engine::log::warning("push: poll failed: " + (r.ok() ? "malformed answer: " + why : why));
-    poll(config_.retryAfter);
+    retry_.refused();
+    poll(retry_.pause());
     return;
   }
+  retry_.reset();
   for (const std::string& skipped : answer->skipped)
     engine::log::warning("push: skipped " + skipped);
   cursor_ = answer->next;

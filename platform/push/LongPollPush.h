@@ -9,6 +9,7 @@
 
 #include "platform/net/WebDownload.h"
 #include "platform/push/PushBase.h"
+#include "platform/push/RetryDelay.h"
 
 namespace platform {
 
@@ -23,6 +24,7 @@ struct PushConfig {
   std::chrono::milliseconds requestTimeout{10'000};  // registration and posting
   std::chrono::milliseconds pollWait{25'000};        // how long the server may hold a poll
   std::chrono::milliseconds retryAfter{5'000};       // pause after a failed call
+  std::chrono::milliseconds retryCeiling{120'000};   // the pause doubles up to this
   std::size_t maxAnswerBytes = 256 * 1024;
 };
 
@@ -48,6 +50,8 @@ class LongPollPush : public PushBase {
   WebRequestPtr polling_;
   std::vector<WebRequestPtr> posts_;
   std::int64_t cursor_ = 0;
+  // Refused registrations, failed polls and forgotten tokens in a row: each waits longer.
+  RetryDelay retry_;
 };
 
 }  // namespace platform

@@ -2,14 +2,18 @@
 // its send-after time, delivery on the pumping thread, opening with data and buttons; and a
 // server that answers wrongly or not at all.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <thread>
 
 #include "engine/log/Log.h"
 #include "platform/events/MainQueue.h"
 #include "platform/push/LongPollPush.h"
+#include "platform/push/RetryDelay.h"
 #include "tests/support/DevBackend.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/TempDir.h"
@@ -173,6 +177,41 @@ TEST_F(PushTest, FletchPushReachesTheRunningGame) {
   EXPECT_EQ(testing_support::runCommand({FLETCH_BIN, "push", R"({"contents":{"en":"x"}})"}), 2);
 }
 
+// Bad values on the command line end the command with a message: exit 2 for text that cannot
+// go into JSON, 1 at once for a trust file that is no file (nothing is sent either way).
+TEST_F(PushTest, FletchPushEndsOnBadValuesWithAMessage) {
+  testing_support::TempDir dir;
+  ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+  const std::string pipe = (dir.path() / "pipe.pem").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string errors = (dir.path() / "stderr").string();
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"--app-id", "caf\xe9"}, 2, "--app-id must be UTF-8 text"},
+      {{"--app-id", "a", "--server", "http://\xff\xfe/"}, 2, "--server must be UTF-8 text"},
+      {{"--app-id", "a", "--ca", pipe}, 1, "is a named pipe"},
+      {{"--app-id", "a", "--ca", "/dev/zero"}, 1, "is a device"},
+      {{"--app-id", "a", "--ca", (dir.path() / "\xff.pem").string()}, 1, "cannot be opened"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    std::vector<std::string> command = {
+        "/bin/sh", "-c",       R"(exec "$@" 2>"$0")", errors, FLETCH_BIN,
+        "push",    "--server", "http://127.0.0.1:1"};
+    command.insert(command.end(), c.args.begin(), c.args.end());
+    command.push_back(R"({"contents":{"en":"x"}})");
+    EXPECT_EQ(testing_support::runCommand(command), c.status);
+    std::ifstream in(errors);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(c.says), std::string::npos) << text;
+  }
+  ::unsetenv("XDG_CONFIG_HOME");
+}
+
 TEST_F(PushTest, RefusedPostsGiveTheServersAnswer) {
   DevBackend server("{}");
   ASSERT_TRUE(server.ready()) << server.log();
@@ -239,6 +278,58 @@ TEST_F(PushTest, ABrokenPollIsRetriedAndAForgottenTokenRegistersAgain) {
     EXPECT_TRUE(log.contains(engine::log::Level::Warning, c.warning)) << log.dump();
     EXPECT_TRUE(receivedList.empty());
   }
+}
+
+// A server that hands out tokens and then refuses every one of them, or refuses every
+// registration: the client asks again at once the first time, then less and less often.
+TEST_F(PushTest, RepeatedRefusalsAreRetriedLessAndLessOften) {
+  testing_support::HttpTestServer server;
+  const HttpResponse forgotten =
+      HttpResponse::text(401, R"({"error":{"code":"not_registered","message":"register"}})");
+  struct Case {
+    const char* name;
+    HttpResponse registration;
+  };
+  const Case cases[] = {
+      {"every poll answers 401",
+       HttpResponse::text(200, R"({"user_id":"u1","token":"t1","subscribed":true})")},
+      {"every registration is refused", HttpResponse::text(503, "busy")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.route("/push/register", c.registration);
+    server.route("/push/poll", forgotten);
+    const int before = server.hits("/push/register");
+    {
+      PushConfig config = configFor(server.url(""), "");
+      config.retryAfter = 50ms;
+      LongPollPush push(config, queue);
+      start(push);
+      // Pauses of 50, 100, 200 and 400 ms (up to a quarter less by chance): within 0.8 s at
+      // most six tries; without the back-off there would be dozens.
+      const auto never = [] { return false; };
+      pumpUntil(queue, never, 800ms);
+    }
+    const int tries = server.hits("/push/register") - before;
+    EXPECT_GE(tries, 3);
+    EXPECT_LE(tries, 6);
+  }
+}
+
+TEST(PushRetryDelay, DoublesUpToItsCeilingWithAShareLeftToChanceAndStartsAgainOnSuccess) {
+  platform::RetryDelay delay(100ms, 1000ms);
+  EXPECT_EQ(delay.pause(), 0ms);
+  const std::chrono::milliseconds steps[] = {100ms, 200ms, 400ms, 800ms, 1000ms, 1000ms};
+  for (auto step : steps) {
+    delay.refused();
+    const auto pause = delay.pause();
+    EXPECT_GE(pause, step * 3 / 4);
+    EXPECT_LE(pause, step);
+  }
+  for (int i = 0; i < 100; ++i) delay.refused();
+  EXPECT_LE(delay.pause(), 1000ms);
+  delay.reset();
+  EXPECT_EQ(delay.pause(), 0ms);
 }
 
 }  // namespace
