@@ -177,20 +177,24 @@ TEST_F(MoviePlayerTest, PipesDevicesHugeFilesAndPlaylistsFailAtOnce) {
   }
 }
 
-// A file within the size limit that holds mostly nothing: the decoder may take long over it,
-// but leaving the movie stops it at its next read.
-TEST_F(MoviePlayerTest, LeavingAMovieThatIsSlowToReadReturnsAtOnce) {
+// A file that holds mostly nothing: the decoder may take long over it,
+// but the game does not wait on it frame after frame, and leaving the movie stops it at its
+// next read.
+TEST_F(MoviePlayerTest, AMovieThatIsSlowToReadCostsOneLateFrameAndStopsAtOnce) {
   const auto padded = file("slow.webm");
-  const auto header = movietest::firstClusterAt(movie()) + 12;
-  movietest::cutCopy(movie(), padded, header);
-  std::filesystem::resize_file(padded, 250ull << 20);
+  movietest::cutCopy(movie(), padded, movietest::firstClusterAt(movie()) + 12);
+  // Sparse, so it costs no disk; the limit is raised so the decoder spends seconds on it.
+  std::filesystem::resize_file(padded, 2ull << 30);
   std::chrono::steady_clock::time_point start;
   {
     PlayerOptions options;
-    options.maxWaitSeconds = 0;
+    options.limits.maxFileBytes = 4ull << 30;
+    options.maxWaitSeconds = 0.25;
     MoviePlayer player(padded, options);
-    player.frameAt(0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    start = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < 20; ++frame) player.frameAt(frame / 60.0);
+    // Waiting every frame would be 5 s; at most one wait for the opening, one for the frame.
+    EXPECT_LT(secondsSince(start), 1.5);
     start = std::chrono::steady_clock::now();
   }
   EXPECT_LT(secondsSince(start), 1.0);
