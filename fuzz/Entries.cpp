@@ -1,9 +1,16 @@
 // The readers under fuzzing, each driven the way the game drives it: a scene file is read,
 // built and its templates made (as `fletch validate` does), a script expanded, a settings file
 // read, a sound decoded, a picture decoded, a font loaded and baked, and a push server's poll
-// answer read and each notification in it received and opened by the game's handlers.
+// answer read and each notification in it received and opened by the game's handlers; a skin
+// read, a movie file opened and its frames decoded, and a CA file and a mail password file read
+// as the game reads them.
 #include "fuzz/Entries.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,8 +21,12 @@
 #include "engine/io/BoundedRead.h"
 #include "engine/log/Log.h"
 #include "engine/scene/SceneFile.h"
+#include "engine/ui/Skin.h"
+#include "platform/mail/MailPassword.h"
+#include "platform/movie/MovieDecoder.h"
 #include "platform/net/ImageDecode.h"
 #include "platform/net/JsonAnswer.h"
+#include "platform/net/TrustFile.h"
 #include "platform/push/PollAnswer.h"
 #include "platform/push/PushBase.h"
 #include "platform/render/Font.h"
@@ -28,6 +39,15 @@ namespace fuzzing {
 namespace {
 std::string_view text(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
+}
+
+// The readers under test take a file name: one file per process, rewritten for each input.
+std::filesystem::path asFile(const char* kind, const std::uint8_t* data, std::size_t size) {
+  const auto file = std::filesystem::temp_directory_path() /
+                    ("fletch-fuzz-" + std::string(kind) + "-" + std::to_string(::getpid()));
+  std::ofstream(file, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  return file;
 }
 
 // Keeps what the title data sets, as the ad scheduler's flags would.
@@ -132,6 +152,36 @@ void pushData(const std::uint8_t* data, std::size_t size) {
     for (const std::string& action : actions) push.openNotification(id, action);
     push.openNotification(id, "no-such-button");
   }
+}
+
+void skinFile(const std::uint8_t* data, std::size_t size) {
+  setUp();  // every broken style is a warning: quiet, so the runs stay fast
+  (void)engine::ui::Skin::parse(text(data, size), "fuzz.json");
+}
+
+void movieFile(const std::uint8_t* data, std::size_t size) {
+  const auto file = asFile("movie", data, size);
+  platform::movie::DecodeLimits limits;
+  limits.maxWidth = 64;  // keeps each run quick; the scaling is still done
+  limits.maxHeight = 64;
+  std::string error;
+  if (auto decoder = platform::movie::MovieDecoder::open(file, limits, &error)) {
+    platform::movie::MovieFrame frame;
+    // Enough frames to pass the first block of a file; a long movie is cut off here.
+    for (int i = 0; i < 30; ++i)
+      if (decoder->next(frame, &error) != platform::movie::MovieDecoder::Step::Frame) break;
+  }
+  std::filesystem::remove(file);
+}
+
+void trustFiles(const std::uint8_t* data, std::size_t size) {
+  const auto file = asFile("trust", data, size);
+  std::string error;
+  (void)platform::readTrustFile(file.string(), error);
+  ::chmod(file.c_str(), 0600);
+  ::unsetenv(platform::kSmtpPasswordVariable);
+  auto password = platform::readMailPassword(file.string(), error);
+  std::filesystem::remove(file);
 }
 
 }  // namespace fuzzing

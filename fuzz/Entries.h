@@ -19,6 +19,9 @@ void imageFile(const std::uint8_t* data, std::size_t size);
 void fontFile(const std::uint8_t* data, std::size_t size);
 void titleData(const std::uint8_t* data, std::size_t size);
 void pushData(const std::uint8_t* data, std::size_t size);
+void skinFile(const std::uint8_t* data, std::size_t size);
+void movieFile(const std::uint8_t* data, std::size_t size);
+void trustFiles(const std::uint8_t* data, std::size_t size);
 
 struct Entry {
   std::string_view name;  // the fuzz target's and the regression folder's name
@@ -27,6 +30,7 @@ struct Entry {
 inline constexpr Entry kEntries[] = {
     {"scene", sceneFile}, {"script", pointerScript}, {"settings", settingsFile}, {"wav", wavFile},
     {"image", imageFile}, {"font", fontFile},        {"title", titleData},       {"push", pushData},
+    {"skin", skinFile},   {"movie", movieFile},      {"trust", trustFiles},
 };
 
 }  // namespace fuzzing

@@ -127,15 +127,6 @@ MailResult SmtpMail::deliver(const MailMessage& message) {
     result.error = "the mail server must be a host name and a port";
     return result;
   }
-  std::string trust;
-  if (!config_.caFile.empty()) {
-    auto pem = readTrustFile(config_.caFile, error);
-    if (!pem) {
-      result.error = error;
-      return result;
-    }
-    trust = std::move(*pem);
-  }
   std::optional<std::string> password = readMailPassword(config_.passwordFile, error);
   if (!password) {
     result.error = error;
@@ -155,6 +146,16 @@ MailResult SmtpMail::deliver(const MailMessage& message) {
   const std::string from = "<" + message.from + ">";
   Upload upload{&*text};
   char errorText[CURL_ERROR_SIZE] = {};
+  // Read here, not by the TLS library inside the transfer, where a pipe would stall it.
+  std::string trust;
+  if (!config_.caFile.empty()) {
+    auto pem = readTrustFile(config_.caFile, error);
+    if (!pem) {
+      result.error = error;
+      return result;
+    }
+    trust = std::move(*pem);
+  }
   const CURLcode codes[] = {
       curl_easy_setopt(e, CURLOPT_URL, url.c_str()),
       curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "smtp"),
