@@ -11,6 +11,8 @@
 #include "engine/core/World.h"
 #include "engine/input/Pointer.h"
 #include "engine/log/Log.h"
+#include "engine/physics/PhysicsSystem.h"
+#include "engine/view/Camera.h"
 #include "engine/view/MeshRenderer.h"
 #include "gameplay/Arrow.h"
 #include "gameplay/GameManager.h"
@@ -29,6 +31,8 @@ constexpr float kDragScale = 0.5f;     // world units per pixel of drag
 constexpr float kGlide = 0.001f;       // share of the remaining way the aim glides per frame
 constexpr float kAimDistance = 10.0f;  // the aim point starts this far in front of the camera
 constexpr float kAimLow = 2.0f, kAimHigh = 12.0f;
+constexpr float kFarAlong = 500.0f;    // where the crosshair goes when the line meets nothing
+constexpr int kMostPassedThrough = 8;  // volumes an arrow flies through, looked past
 
 struct AimRange {
   float min, max;
@@ -183,7 +187,39 @@ void CameraStraightAim::update() {
     const AimLimits limits = aimLimits(GameManager::selectedWorld, GameManager::lvlNumber);
     aimingpoint.y = std::clamp(aimingpoint.y, limits.yMin, limits.yMax);
     aimingpoint.x = std::clamp(aimingpoint.x, limits.xMin, limits.xMax);
+    if (currentframe > kFull) placeAimer();
   }
+}
+
+CameraStraightAim::AimLine CameraStraightAim::arrowLine() const {
+  const glm::vec3 dir = transform().forward();
+  glm::vec3 from = inarrow ? inarrow->transform().position() : transform().position();
+  AimLine line{from + dir * kFarAlong, nullptr};
+  const auto* physics = world().findSystem<engine::PhysicsSystem>();
+  if (!physics) return line;
+  // An arrow flies on through respawn volumes; a ray that starts inside one no longer sees it.
+  for (int i = 0; i < kMostPassedThrough; ++i) {
+    const auto hit = physics->raycast(from, dir);
+    if (!hit || !hit->object) return line;
+    if (!hit->object->compareTag("respawnCube")) {
+      line.point = hit->point;
+      line.struck = hit->object;
+      return line;
+    }
+    from = hit->point + dir * 1e-3f;
+  }
+  return line;
+}
+
+void CameraStraightAim::placeAimer() {
+  Header* header = Header::obj.get();
+  engine::SceneObject* mark = header ? header->aimer.get() : nullptr;
+  const auto* lens = object().getComponent<engine::Camera>();
+  if (!mark || !lens) return;
+  const glm::vec3 screen = lens->worldToScreenPoint(arrowLine().point);
+  if (screen.z <= 0.0f) return;
+  // Below the canvas an element's world position is its place in screen pixels.
+  mark->transform().setPosition({screen.x, screen.y, mark->transform().position().z});
 }
 
 void CameraStraightAim::press(const glm::vec3& at) {

@@ -35,6 +35,15 @@ class CameraStraightAim : public engine::Component {
   };
   static AimLimits aimLimits(int world, int level);
 
+  // What an arrow loosed now would strike first: its real line runs from the held arrow along
+  // the view, not from the eye, so near things sit off the middle of the screen. `struck` is
+  // null when the line meets nothing, and `point` is then far along it.
+  struct AimLine {
+    glm::vec3 point{0.0f};
+    engine::SceneObject* struck = nullptr;
+  };
+  AimLine arrowLine() const;
+
   static void describe(engine::ClassBuilder& c);
 
  protected:
@@ -46,4 +55,5 @@ class CameraStraightAim : public engine::Component {
   void loose();
   void dressArcher(engine::SceneObject& body);
   void setBodyLean(bool drawing);
+  void placeAimer();
 };

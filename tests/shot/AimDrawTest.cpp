@@ -2,6 +2,7 @@
 // early, the crosshair, the pause, and the aim point that the drag moves and the clamps hold.
 #include <cmath>
 
+#include "engine/view/Camera.h"
 #include "engine/view/MeshRenderer.h"
 #include "gameplay/Header.h"
 #include "tests/shot/ShotFixture.h"
@@ -54,6 +55,41 @@ TEST_F(ShotTest, TheCrosshairShowsOnTheFourteenthDrawingFrameAndHidesOnRelease) 
   game.release();
   game.step();
   EXPECT_FALSE(aimerShown());
+}
+
+// The crosshair is where the arrow goes: on a near board it sits off the middle of the screen by
+// the bow's offset from the eye, and a release there strikes that board.
+TEST_F(ShotTest, TheCrosshairSitsWhereTheArrowWillStrike) {
+  const engine::Camera& lens = *obj(kMainCamera).getComponent<engine::Camera>();
+  const auto aimerAt = [] { return glm::vec2(Header::obj->aimer->transform().position()); };
+  game.press(kCentre);
+  game.moveTo(kCentre + glm::vec2(-200, 90));
+  game.step(20);
+  ASSERT_TRUE(aimerShown());
+  // Nothing on the line: the crosshair sits far along it, next to the middle of the view.
+  const glm::vec3 farAway = lens.worldToScreenPoint(aim().arrowLine().point);
+  EXPECT_NEAR(glm::distance(aimerAt(), glm::vec2(farAway)), 0.0f, 0.5f);
+  EXPECT_EQ(aim().arrowLine().struck, nullptr);
+
+  engine::SceneObject& held = obj(at("Rig/Main Camera/Archer/Figure/Bows/ArrowSeat/HeldArrow"));
+  const glm::vec3 view = obj(kMainCamera).transform().forward();
+  const glm::vec3 onLine = held.transform().position() + view * 6.0f;
+  engine::SceneObject& board = obj(at("Board1"));
+  board.transform().setPosition(board.transform().position() +
+                                (onLine - obj(at("Board1/Board/Centre")).transform().position()));
+  game.step();
+  const CameraStraightAim::AimLine line = aim().arrowLine();
+  ASSERT_NE(line.struck, nullptr);
+  EXPECT_EQ(line.struck->parent(), &obj(at("Board1/Board")));
+  const glm::vec3 mark = lens.worldToScreenPoint(line.point);
+  EXPECT_NEAR(glm::distance(aimerAt(), glm::vec2(mark)), 0.0f, 0.5f);
+  const glm::vec2 middle =
+      glm::vec2(lens.worldToScreenPoint(held.transform().position() + view * 1000.0f));
+  EXPECT_GT(glm::distance(aimerAt(), middle), 10.0f) << "the near board shows the bow's offset";
+
+  game.release();
+  game.step(90);
+  EXPECT_EQ(gm()._hittargets.size(), 1u) << "the board the crosshair was on is hit";
 }
 
 TEST_F(ShotTest, TheArrowLeavesFromTheHeldArrowAlongTheView) {
