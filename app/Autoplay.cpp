@@ -294,6 +294,8 @@ void Autoplay::endLevel(std::int64_t frame, bool won) {
 void Autoplay::track() {
   // A paused game holds every motion: a frame without motion would read as a stop.
   if (world_.time().timeScale <= 0.0f) return;
+  // Nor is the wait for play to begin, when vehicles stand at their start.
+  if (GameManager::waitingToBegin()) return;
   const std::vector<engine::SceneObject*> now = candidates();
   std::erase_if(watched_, [&](const Watched& w) {
     return !w.target || std::find(now.begin(), now.end(), w.target.get()) == now.end();

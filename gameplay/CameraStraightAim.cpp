@@ -148,6 +148,8 @@ void CameraStraightAim::StartPull() {
 
 void CameraStraightAim::update() {
   if (GameManager::paused) return;
+  // At no arrows the continue offer is up: a press there must not shoot an arrow not given.
+  if (const GameManager* gm = GameManager::mee.get(); gm && gm->Targets.ArrowCount <= 0) return;
   const engine::Pointer& pointer = world().system<engine::Pointer>();
   const glm::vec3 at(pointer.position(), 0.0f);
 

@@ -200,9 +200,28 @@ void GameManager::DecremetArrow(engine::SceneObject* hitedobj) {
     else
       engine::log::error("GameManager: the level is won but there is no UIManager to show it");
   } else if (Targets.ArrowCount <= 0) {
+    loss = Loss::OutOfArrows;
     if (!ContinueOffer::open())
       engine::log::error("GameManager: out of arrows but there is no continue offer (SaveMe)");
   }
+}
+
+bool GameManager::waitingToBegin() {
+  const GameManager* gm = mee.get();
+  return gm && gm->object().activeInHierarchy() && !gm->playBegun;
+}
+
+const char* GameManager::lossText(Loss why) {
+  switch (why) {
+    case Loss::VehicleThrough:
+      return "A vehicle got through";
+    case Loss::TimeUp:
+      return "Time is up";
+    case Loss::OutOfArrows:
+    case Loss::None:
+      break;
+  }
+  return "Out of arrows";
 }
 
 void GameManager::applyKindRule(engine::SceneObject& target) {

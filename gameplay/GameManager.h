@@ -40,6 +40,17 @@ class GameManager : public engine::Component {
   static inline int selectedBow = 1;        // 1..5
   static inline bool isCameFromStarting = false;
 
+  // Why the level cannot go on, for the pages that tell the player.
+  enum class Loss { None, OutOfArrows, VehicleThrough, TimeUp };
+  Loss loss = Loss::None;
+  // The objective board has been dismissed: play, and the clock of everything that can end the
+  // level, has begun. Until then vehicles wait, so a level cannot be lost on its own pages.
+  bool playBegun = false;
+  // A level is running and its play has not begun yet.
+  static bool waitingToBegin();
+  // The words the pages use for a loss.
+  static const char* lossText(Loss why);
+
   // One arrow's shot is over: count it, resolve what it hit, decide the level.
   void DecremetArrow(engine::SceneObject* hitedobj);
   void GetHittedScore(int no);

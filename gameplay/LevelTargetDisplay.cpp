@@ -47,4 +47,5 @@ void LevelTargetDisplay::HideBoard() {
 void LevelTargetDisplay::Disable() {
   object().setActive(false);
   GameManager::paused = false;
+  if (GameManager* gm = GameManager::mee.get()) gm->playBegun = true;
 }

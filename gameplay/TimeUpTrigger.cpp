@@ -16,6 +16,7 @@ void TimeUpTrigger::start() {
 void TimeUpTrigger::onTriggerEnter(engine::Collider&) {
   engine::log::info("OnTimeUp");
   GameManager::paused = true;
+  if (GameManager* gm = GameManager::mee.get()) gm->loss = GameManager::Loss::TimeUp;
   if (!ContinueOffer::open())
     engine::log::error("TimeUpTrigger: there is no continue offer (SaveMe) to open");
 }

@@ -1,11 +1,13 @@
 // Vehicle drive, respawn and fail. The step is per frame, not per second, so vehicles keep
-// driving while the game is paused, as the level design counts on.
+// driving while the game is paused, as the level design counts on; but they set out only when
+// play begins.
 #include "motion/TargetAnimate2.h"
 
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsSystem.h"
+#include "gameplay/GameManager.h"
 #include "gameplay/UIManager.h"
 
 void TargetAnimate2::describe(engine::ClassBuilder& c) {
@@ -26,6 +28,8 @@ void TargetAnimate2::start() {
 }
 
 void TargetAnimate2::update() {
+  // A vehicle sets out when play begins: none can get through while the objective is read.
+  if (GameManager::waitingToBegin()) return;
   const glm::vec3 step(moveX, moveY, moveZ);
   if (!stopMoving) transform().translate(step, true);
   if (isTargetReached) transform().translate(step, true);
@@ -40,6 +44,7 @@ void TargetAnimate2::onTriggerEnter(engine::Collider& other) {
   if (other.object().compareTag("respawnCube")) {
     respawn();
   } else if (other.object().compareTag("failObj")) {
+    if (GameManager* gm = GameManager::mee.get()) gm->loss = GameManager::Loss::VehicleThrough;
     if (UIManager::obj)
       UIManager::obj->ShowFail();
     else

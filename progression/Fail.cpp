@@ -20,6 +20,7 @@ void Fail::describe(engine::ClassBuilder& c) {
   c.field("boyCharacter", &Fail::boyCharacter);
   c.field("girlCharacter", &Fail::girlCharacter);
   c.field("closeBtn", &Fail::closeBtn);
+  c.field("reasontxt", &Fail::reasontxt);
   c.method("EnableCharacter", &Fail::EnableCharacter);
   c.method("showAd", &Fail::showAd);
   c.method("disableCharacter", &Fail::disableCharacter);
@@ -35,6 +36,10 @@ void Fail::playSound(InGameSounds id) {
 void Fail::onEnable() {
   BGSoundManager::Instance(world())->StopPlaying();
   playSound(InGameSounds::Fail);
+  if (reasontxt) {
+    const GameManager* gm = GameManager::mee.get();
+    reasontxt->text = GameManager::lossText(gm ? gm->loss : GameManager::Loss::None);
+  }
 
   using engine::tween::moveLocalY;
   using engine::tween::scaleXY;

@@ -6,6 +6,7 @@
 #include "engine/core/Handle.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/SceneObject.h"
+#include "engine/ui/Text.h"
 #include "shell/SoundIds.h"
 
 class Fail : public engine::Component {
@@ -18,6 +19,7 @@ class Fail : public engine::Component {
   engine::Ref<engine::SceneObject> boyCharacter;
   engine::Ref<engine::SceneObject> girlCharacter;
   engine::Ref<engine::SceneObject> closeBtn;
+  engine::Ref<engine::ui::Text> reasontxt;  // why the level was lost
 
   void EnableCharacter();
   void showAd();

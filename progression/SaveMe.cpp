@@ -38,6 +38,7 @@ void SaveMe::describe(engine::ClassBuilder& c) {
   c.field("use3Btn", &SaveMe::use3Btn);
   c.field("use5Btn", &SaveMe::use5Btn);
   c.field("use10Btn", &SaveMe::use10Btn);
+  c.field("titletxt", &SaveMe::titletxt);
   c.method("Open", &SaveMe::Open);
   c.method("use3Click", &SaveMe::use3Click);
   c.method("use5Click", &SaveMe::use5Click);
@@ -57,6 +58,10 @@ void SaveMe::Open() {
   object().setActive(true);
   const int stored = engine::prefs().getInt(PrefKeys::kArrowsCount, 0);
   const bool enough = stored >= 3;
+  if (titletxt) {
+    const GameManager* gm = GameManager::mee.get();
+    titletxt->text = gm && gm->loss == GameManager::Loss::TimeUp ? "Time is up!" : "Out of arrows!";
+  }
   if (desc) desc->text = enough ? "Use arrows to complete level" : "watch video to get";
   if (arrowCountTxt) arrowCountTxt->text = enough ? std::to_string(stored) : "3";
   if (watchBtn) watchBtn->setActive(!enough);

@@ -27,6 +27,7 @@ class SaveMe : public engine::Component {
   engine::Ref<engine::SceneObject> use3Btn;
   engine::Ref<engine::SceneObject> use5Btn;
   engine::Ref<engine::SceneObject> use10Btn;
+  engine::Ref<engine::ui::Text> titletxt;  // says what ran out: arrows or time
 
   // Times the offer opened since this component woke.
   int openCount = 0;

@@ -117,5 +117,49 @@ TEST_F(Scenario, PressesOnThePauseAndResumeButtonsDrawNothing) {
   EXPECT_TRUE(arrow.object().activeSelf());
 }
 
+// The offer and the failed page say what ended the level.
+TEST_F(Scenario, ATimeUpIsNamedByTheOfferAndTheFailedPage) {
+  Arrow& arrow = loose();
+  putOnLine("TimeUpTrigger", 15, arrow);
+  ASSERT_TRUE(game.stepUntil([] { return SaveMe::mee->openCount > 0; }, 120));
+  EXPECT_EQ(text("/Canvas/ContinueOffer/Board/Title"), "Time is up!");
+  game.step(90);
+  SaveMe::mee->Close();
+  game.step();
+  EXPECT_TRUE(active("/Canvas/FailPage"));
+  EXPECT_EQ(text("/Canvas/FailPage/Board/Line"), "Time is up");
+}
+
+// With no arrows left the offer is up, and the bow gives nothing until arrows come from it.
+TEST_F(Scenario, AtNoArrowsTheOfferIsUpAndNoPressShoots) {
+  for (int left = 3; left > 0; --left) {
+    loose();  // a miss into the empty sky: it gives up and is counted
+    finish(left);
+  }
+  ASSERT_EQ(gm().Targets.ArrowCount, 0);
+  ASSERT_EQ(SaveMe::mee->openCount, 1);
+  EXPECT_EQ(text("/Canvas/ContinueOffer/Board/Title"), "Out of arrows!");
+  EXPECT_FALSE(GameManager::paused) << "the offer itself pauses nothing";
+
+  engine::Ref<engine::SceneObject> before = aim().passingarrow;
+  game.press({640, 360});
+  game.step(30);
+  game.release();
+  game.step(200);
+  EXPECT_FALSE(aim().started);
+  EXPECT_EQ(aim().passingarrow.get(), before.get()) << "no arrow was made, none flew";
+  EXPECT_EQ(gm().Targets.ArrowCount, 0);
+  EXPECT_FALSE(active("/Canvas/CompletePage"));
+
+  SaveMe::mee->giveReward();  // three arrows for a video
+  game.step();
+  EXPECT_EQ(gm().Targets.ArrowCount, 3);
+  loose();  // the bow works again
+
+  SaveMe::mee->Close();  // declined later on: the page says why
+  game.step();
+  EXPECT_EQ(text("/Canvas/FailPage/Board/Line"), "Out of arrows");
+}
+
 }  // namespace
 }  // namespace gameplay_test

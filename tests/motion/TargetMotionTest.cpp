@@ -20,10 +20,12 @@ namespace {
 
 class LevelTest : public SceneTest {
  protected:
-  void openLevel(int level) {
+  // Opens the level with play begun, as after the objective board was tapped away.
+  void openLevel(int level, bool begun = true) {
     GameManager::lvlNumber = level;
     open("level.json");
     game.step();
+    if (begun) GameManager::mee->playBegun = true;
   }
   std::string at(const std::string& rel) {
     static const char* names[] = {"", "", "Balloons", "Dash", "Run"};
@@ -96,13 +98,18 @@ TEST_F(LevelTest, ABigBalloonRisesOnlyWhenBothItsBalloonsAreHit) {
 // ---------------------------------------------------------------- cars
 
 TEST_F(LevelTest, ACarThatReachesItsFailVolumeFailsTheLevel) {
-  openLevel(3);
+  openLevel(3, false);
   const std::string car = at("CarDash/Car");
   const float x0 = pos(car).x;
+  game.step(2000);
+  EXPECT_EQ(pos(car).x, x0) << "no car sets out before play begins";
+  EXPECT_FALSE(failed());
+  GameManager::mee->playBegun = true;
   game.step(10);
   EXPECT_NEAR(pos(car).x - x0, 10 * 0.12f, 1e-3f) << "a fixed step a frame";
   ASSERT_TRUE(game.stepUntil([&] { return failed(); }, 800)) << game.log().dump();
   EXPECT_TRUE(GameManager::paused);
+  EXPECT_EQ(GameManager::mee->loss, GameManager::Loss::VehicleThrough);
   // The failing contact comes when the front of the car's body meets the near face of the volume.
   EXPECT_NEAR(pos(car).x + 1.9f, 40.0f, 0.2f);
 }

@@ -228,9 +228,14 @@ TEMPLATES = {
 
 
 # --- The eight levels ----------------------------------------------------------------------
-def rules(n, arrows, hits, score=0):
+SPARE = 2  # arrows beyond the fewest a level needs: the best play keeps two, the gold medal
+
+
+def rules(n, hits):
+    """Every listed target takes an arrow of its own (an arrow strikes one thing), so the fewest
+    shots are the list's length; the budget is that and the spare two."""
     return {"Rules/GameManager.tempLvlNo": n,
-            "Rules/GameManager.Targets": {"ArrowCount": arrows, "TargetReachScore": score, "HitObjects": hits}}
+            "Rules/GameManager.Targets": {"ArrowCount": len(hits) + SPARE, "TargetReachScore": 0, "HitObjects": hits}}
 
 
 def sky(n):
@@ -257,7 +262,7 @@ LEVELS = {}
 
 LEVELS[1] = {
     "comment": "High street: a board in the road and a pot on a first-floor balcony.",
-    "override": rules(1, 5, ["../Board/Board", "../Pot/Pot"]),
+    "override": rules(1, ["../Board/Board", "../Pot/Pot"]),
     "children": [
         use("Board", "Board", [4, 3.0, 30], scale=[1.3, 1.3, 1.3]),
         use("Balcony", "Balcony", [13.3, 6.4, 38], rot=[0, 90, 0]),
@@ -272,7 +277,7 @@ LEVELS[1] = {
 
 LEVELS[2] = {
     "comment": "The market: apple, grapes and a pumpkin on the stalls, a melon on the crates.",
-    "override": rules(2, 7, ["../Apple/Apple", "../Grape/Grapes", "../Pumpkin/Pumpkin", "../Melon/Melon"]),
+    "override": rules(2, ["../Apple/Apple", "../Grape/Grapes", "../Pumpkin/Pumpkin", "../Melon/Melon"]),
     "children": [
         use("Stall", "StallA", [-9.5, 0, 27]), use("Apple", "Apple", [-9.5, 1.46, 26.8], scale=[1.6, 1.6, 1.6]),
         use("Stall", "StallB", [0.5, 0, 33], override={"AwningB.color": "#2e7d5b"}),
@@ -292,7 +297,7 @@ LEVELS[2] = {
 
 LEVELS[3] = {
     "comment": "Balloons between the buildings: two sway over the lane, the big one in the gap between the towers.",
-    "override": rules(3, 6, ["../Balloon1/Balloon", "../Balloon2/Balloon", "../Big/BalloonA", "../Big/BalloonB"]),
+    "override": rules(3, ["../Balloon1/Balloon", "../Balloon2/Balloon", "../Big/BalloonA", "../Big/BalloonB"]),
     "children": [
         use("SwayingBalloon", "Balloon1", [-8.5, 7, 34], scale=[1.6, 1.6, 1.6],
             override={"TargetAnimate.finalpos": [-5.5, 7, 34], "TargetAnimate.time": 2.5}),
@@ -314,7 +319,7 @@ LEVELS[3] = {
 
 LEVELS[4] = {
     "comment": "Behind the bus: two boards and a pot across the road, while a double-decker and a tram pass in front.",
-    "override": rules(4, 5, ["../BoardL/Board", "../Pot/Pot", "../BoardR/Board"]),
+    "override": rules(4, ["../BoardL/Board", "../Pot/Pot", "../BoardR/Board"]),
     "children": [
         use("Board", "BoardL", [-6, 3.0, 37], scale=[1.3, 1.3, 1.3]),
         use("Pedestal", "Pedestal", [2.5, 0.16, 34]), use("Pot", "Pot", [2.5, 1.42, 34], scale=[1.5, 1.5, 1.5]),
@@ -338,7 +343,7 @@ LEVELS[4] = {
 
 LEVELS[5] = {
     "comment": "The van: stop the delivery van before it reaches the road works (both plates on its roof), and the pot on the balcony.",
-    "override": rules(5, 5, ["../Van/Front", "../Van/Back", "../Pot/Pot"]),
+    "override": rules(5, ["../Van/Front", "../Van/Back", "../Pot/Pot"]),
     "children": [
         use("MovingCar", "Van", [2.6, 0, 85], scale=[1.8, 1.8, 1.8],
             override={"TargetAnimate2.moveX": 0, "TargetAnimate2.moveZ": -0.07, "Chassis.rotation": [0, 90, 0],
@@ -370,7 +375,7 @@ def roofed(b, *things):
 
 LEVELS[6] = {
     "comment": "Over the rooftops, against the clock: a pot on a chimney, a pumpkin on a parapet, the board by the water tower and a melon in the roof garden, before the airship docks at the mast.",
-    "override": {**rules(6, 5, ["../Pot/Pot", "../Pumpkin/Pumpkin", "../Board/Board", "../Melon/Melon"]),
+    "override": {**rules(6, ["../Pot/Pot", "../Pumpkin/Pumpkin", "../Board/Board", "../Melon/Melon"]),
                  "Rig.position": [0, 5, 0]},
     "children": [
         box("CarPark", [0, 2.5, 3], [18, 5, 20], "#8d8a84", solid=True),
@@ -395,7 +400,7 @@ LEVELS[6] = {
 
 LEVELS[7] = {
     "comment": "The crossing: two cars cross both ways and come round again; stop both (two plates each) and the banner towed over the rooftops. They show only between the corners.",
-    "override": rules(7, 6, ["../Eastbound/Car/Front", "../Eastbound/Car/Back", "../Westbound/Car/Front",
+    "override": rules(7, ["../Eastbound/Car/Front", "../Eastbound/Car/Back", "../Westbound/Car/Front",
                              "../Westbound/Car/Back", "../Tow/Banner/Banner"]),
     "children": [
         use("CrossStreet", "Crossing", [0, 0, 44]),
@@ -417,7 +422,7 @@ LEVELS[7] = {
 
 LEVELS[8] = {
     "comment": "The festival on the square: the plane's plates, the big balloon, a balloon, the pot on the balcony and the melon on the stall, with the bus passing in front.",
-    "override": rules(8, 8, ["../Flyby/Plane/Front", "../Flyby/Plane/Back", "../Big/BalloonA", "../Big/BalloonB",
+    "override": rules(8, ["../Flyby/Plane/Front", "../Flyby/Plane/Back", "../Big/BalloonA", "../Big/BalloonB",
                              "../Balloon/Balloon", "../Pot/Pot", "../Melon/Melon"]),
     "children": [
         use("PlaneRun", "Flyby", [0, 20, 84], override={"Plane/TargetAnimate2.moveX": 0.18, "Plane.scale": [1.6, 1.6, 1.6]}),

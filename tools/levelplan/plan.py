@@ -260,8 +260,9 @@ LEVELS = {
         {"at": "Far/Car/Front"}, {"at": "Near/Car/Front"}, {"at": "Near/Car/Back"},
         {"at": "Far/Car/Back"}]},
     13: {"range": "left", "shots": [
-        {"at": "Flyby/Plane/Front", "after": 120}, {"at": "Flyby/Plane/Back"},
-        {"at": "Tow/Banner/Banner"}, {"at": "Melon"}, {"at": "Pot"},
+        {"at": "Flyby/Plane/Front", "after": 120, "clear": ["Big/BalloonA", "Big/BalloonB"]},
+        {"at": "Flyby/Plane/Back", "clear": ["Big/BalloonA", "Big/BalloonB"]},
+        {"at": "Tow/Banner/Banner", "clear": ["Big/BalloonA", "Big/BalloonB"]}, {"at": "Melon"}, {"at": "Pot"},
         {"at": "Balloon", "at_turn": True}, {"at": "Big/BalloonA", "at_turn": True},
         {"at": "Big/BalloonB", "at_turn": True}]},
 }
