@@ -9,14 +9,17 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <glm/glm.hpp>
 
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/view/Camera.h"
 #include "gameplay/CameraStraightAim.h"
 #include "gameplay/GameManager.h"
+#include "gameplay/Header.h"
 #include "gameplay/UIManager.h"
 #include "progression/SaveMe.h"
 #include "shell/PrefKeys.h"
@@ -145,8 +148,8 @@ bool within(const engine::SceneObject* o, const engine::SceneObject* root) {
 
 }  // namespace
 
-Autoplay::Autoplay(engine::World& world, int lastLevel, int rounds)
-    : world_(world), lastLevel_(lastLevel), rounds_(std::max(rounds, 1)) {}
+Autoplay::Autoplay(engine::World& world, int lastLevel, int rounds, bool byEye)
+    : world_(world), lastLevel_(lastLevel), rounds_(std::max(rounds, 1)), byEye_(byEye) {}
 
 std::vector<engine::SceneObject*> Autoplay::candidates() const {
   std::vector<engine::SceneObject*> out;
@@ -269,9 +272,17 @@ void Autoplay::startLevel(std::int64_t frame) {
   for (engine::SceneObject* e : ends) ends_.emplace_back(e);
   offersAtStart_ = SaveMe::mee ? SaveMe::mee->openCount : 0;
   gameManager_ = gm;
+  drawn_.forget();
+  hand_.reset();
+  levelShots_ = levelHits_ = 0;
 }
 
 void Autoplay::endLevel(std::int64_t frame, bool won) {
+  // The shot that ended it is counted as the level ends.
+  if (phase_ == Phase::Flying) {
+    watchShot();
+    countShot();
+  }
   GameManager* gm = level();
   const int left = gm ? gm->Targets.ArrowCount : 0;
   const int used = std::max(0, arrowsAtStart_ - left);
@@ -282,11 +293,13 @@ void Autoplay::endLevel(std::int64_t frame, bool won) {
   lastPlayed_ = level_;
   // The complete page has stored the outcome by now: what the store holds after it.
   auto& store = engine::prefs();
-  engine::log::info("autoplay: level " + std::to_string(level_) + (won ? " won" : " lost") +
-                    " with " + std::to_string(used) + " of " + std::to_string(arrowsAtStart_) +
-                    " arrows in " + std::to_string(frame - levelStart_) + " frames; stored: " +
-                    std::to_string(store.getInt(PrefKeys::kCoins, 0)) + " coins, total score " +
-                    std::to_string(store.getInt(PrefKeys::kTotalScore, 0)));
+  engine::log::info(
+      "autoplay: level " + std::to_string(level_) + (won ? " won" : " lost") + " with " +
+      std::to_string(used) + " of " + std::to_string(arrowsAtStart_) + " arrows in " +
+      std::to_string(frame - levelStart_) +
+      " frames; stored: " + std::to_string(store.getInt(PrefKeys::kCoins, 0)) +
+      " coins, total score " + std::to_string(store.getInt(PrefKeys::kTotalScore, 0)) + "; " +
+      std::to_string(levelHits_) + " hits of " + std::to_string(levelShots_) + " shots");
   phase_ = Phase::Over;
   waitUntil_ = frame + kNextLevelDelay;
 }
@@ -306,7 +319,11 @@ void Autoplay::track() {
       watched_.push_back({t, {}});
       f = &watched_.back().forecast;
     }
-    f->observe(colliderCentre(*t));
+    if (!byEye_) {
+      f->observe(colliderCentre(*t));
+    } else if (const auto box = drawn_.of(*t)) {
+      f->observe(box->centre());  // where it is drawn, as a player follows it
+    }
   }
 }
 
@@ -323,6 +340,10 @@ void Autoplay::idle(std::int64_t frame, engine::Pointer& pointer) {
   }
   // A tap still going through would hold this press back a frame and spoil its timing.
   if (frame < waitUntil_ || pointer.pendingEvents() > 0 || pointer.held()) return;
+  if (byEye_) {
+    eyeIdle(frame, pointer);
+    return;
+  }
   // The first target in the level's order that can be hit for sure now; a target whose motion
   // is not learnt yet waits, unless nothing else has been possible for a long while.
   const bool anyShot = frame - lastShot_ > kPatience;
@@ -397,6 +418,10 @@ bool Autoplay::lineClear(const glm::vec3& from, const glm::vec3& to) const {
 }
 
 void Autoplay::hold(std::int64_t frame, engine::Pointer& pointer) {
+  if (byEye_) {
+    eyeHold(frame, pointer);
+    return;
+  }
   const AutoplayForecast* f = forecastOf(target_.get());
   if (frame >= release_) {
     // Let go only along a clear line: something passing in front waits for its way out, the
@@ -411,11 +436,7 @@ void Autoplay::hold(std::int64_t frame, engine::Pointer& pointer) {
     if (!clear && frame < lastShot_ + kMaxHold + kBlockedWait) {
       ++release_;
     } else {
-      pointer.push({Kind::Up, at_});
-      GameManager* gm = level();
-      arrowsBeforeShot_ = gm ? gm->Targets.ArrowCount : 0;
-      phase_ = Phase::Flying;
-      waitUntil_ = frame + kGiveUpShot;
+      letGo(frame, pointer);
       return;
     }
   }
@@ -500,7 +521,9 @@ void Autoplay::poll(std::int64_t frame, engine::Pointer& pointer) {
       }
       break;
     case Phase::Flying:
+      watchShot();
       if (gm->Targets.ArrowCount < arrowsBeforeShot_ || frame >= waitUntil_) {
+        countShot();
         phase_ = Phase::Idle;
         waitUntil_ = frame + kSettle;
       }
@@ -511,9 +534,211 @@ void Autoplay::poll(std::int64_t frame, engine::Pointer& pointer) {
 }
 
 std::string Autoplay::summary() const {
-  return "autoplay: won " + std::to_string(won_) + " of " + std::to_string(played_) + " levels (" +
-         std::to_string(firstLevel_) + " to " + std::to_string(lastPlayed_) + "), " +
-         std::to_string(arrowsUsed_) + " arrows used, " + std::to_string(frames_) + " frames";
+  char rate[32];
+  std::snprintf(rate, sizeof rate, "%.2f", shots_ > 0 ? static_cast<double>(hits_) / shots_ : 0.0);
+  return std::string(byEye_ ? "autoplay by eye" : "autoplay") + ": won " + std::to_string(won_) +
+         " of " + std::to_string(played_) + " levels (" + std::to_string(firstLevel_) + " to " +
+         std::to_string(lastPlayed_) + "), " + std::to_string(arrowsUsed_) + " arrows used, " +
+         std::to_string(frames_) + " frames, " + std::to_string(hits_) + " hits of " +
+         std::to_string(shots_) + " shots (" + rate + " a shot)";
+}
+
+void Autoplay::letGo(std::int64_t frame, engine::Pointer& pointer) {
+  pointer.push({Kind::Up, at_});
+  GameManager* gm = level();
+  arrowsBeforeShot_ = gm ? gm->Targets.ArrowCount : 0;
+  shotScore_.clear();
+  phase_ = Phase::Flying;
+  waitUntil_ = frame + kGiveUpShot;
+}
+
+void Autoplay::countShot() {
+  ++shots_;
+  ++levelShots_;
+  if (!shotScore_.empty() && shotScore_ != "missed") {
+    ++hits_;
+    ++levelHits_;
+  }
+}
+
+void Autoplay::watchShot() {
+  // The score pop-up says at the arrow's first contact what it struck, "missed" or the points.
+  const UIManager* ui = UIManager::obj.get();
+  if (ui && ui->DisplayScore && ui->DisplayScore->object().activeInHierarchy())
+    shotScore_ = ui->DisplayScore->text;
+}
+
+// ---- by eye ----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kEyeLongestHold = 900;  // a draw that finds nothing in this long lets go
+constexpr int kFullDrawFrames = 14;
+constexpr int kLookAgain = 120;    // frames before a target out of reach is tried again
+constexpr float kOnTarget = 0.3f;  // share of a target's drawn half size the crosshair may be off
+
+const engine::Camera* lensOf(const CameraStraightAim* aim) {
+  return aim ? aim->object().getComponent<engine::Camera>() : nullptr;
+}
+
+// A player's feel for the bow: a drag moves the glide point half a unit a pixel, the view glides
+// a thousandth of the way each frame, and the glide point lies about ten metres ahead.
+CrosshairHand feltHand(const engine::Camera& lens, const engine::World& world) {
+  const auto* cameras = world.findSystem<engine::CameraSystem>();
+  const float height = cameras ? cameras->screen().height : 720.0f;
+  const float focal = 0.5f * height / std::tan(glm::radians(lens.fieldOfView) * 0.5f);
+  const float perUnit = focal / 10.0f;
+  return CrosshairHand(perUnit * 0.5f * 0.001f, perUnit * 0.5f);
+}
+
+constexpr float kRegripAt = 80.0f;  // pixels of wind-up worth a short grip to take back
+
+}  // namespace
+
+engine::SceneObject* Autoplay::eyeChoice(std::int64_t frame) {
+  const bool anyShot = frame - lastShot_ > kPatience;
+  const auto out = [&](const engine::SceneObject* t) {
+    return std::any_of(outOfReach_.begin(), outOfReach_.end(),
+                       [&](const auto& r) { return r.get() == t; });
+  };
+  // What moves first: it may get away, the rest will wait.
+  for (bool moving : {true, false})
+    for (bool sureOnly : {true, false}) {
+      if (!sureOnly && !anyShot) continue;
+      for (engine::SceneObject* t : candidates()) {
+        const AutoplayForecast* f = forecastOf(t);
+        if (!f || f->sightings() < 3 || f->moving() != moving || out(t)) continue;
+        if (sureOnly && !f->sure(kEyeLongestHold / 6)) continue;
+        return t;
+      }
+    }
+  return nullptr;
+}
+
+void Autoplay::eyeIdle(std::int64_t frame, engine::Pointer& pointer) {
+  const CameraStraightAim* aim = aimOf(level());
+  const engine::Camera* lens = lensOf(aim);
+  if (!lens) return;
+  outOfReach_.clear();
+  if (!hand_) hand_ = feltHand(*lens, world_);
+  const glm::vec2 scale = pointer.screenSize() / engine::Pointer::kReferenceSize;
+  const glm::vec2 centre =
+      glm::vec2((kBoxLeft + kBoxRight) / 2, (kBoxBottom + kBoxTop) / 2) * scale;
+  if (glm::length(hand_->windup()) > kRegripAt) {
+    // Dragged on past where the view could follow: a short grip, let go before the draw is
+    // full, takes it back, as a player pulls back from the edge.
+    const glm::vec2 room = kSpare * glm::vec2(kBoxRight - kBoxLeft, kBoxTop - kBoxBottom) * scale;
+    const glm::vec2 drag = glm::clamp(-hand_->windup(), -room, room);
+    at_ = centre - drag * 0.5f;
+    pointer.push({Kind::Down, at_});
+    at_ = centre + drag * 0.5f;
+    hand_->takeBack(drag);
+    release_ = frame + kGripFrames;
+    phase_ = Phase::Regrip;
+    return;
+  }
+  engine::SceneObject* t = eyeChoice(frame);
+  if (!t) return;
+  at_ = centre;
+  pointer.push({Kind::Down, at_});
+  target_ = t;
+  hand_->beginDraw();
+  lastMeets_.reset();
+  lastStill_.reset();
+  pressed_ = frame;
+  lastShot_ = frame;
+  phase_ = Phase::Holding;
+}
+
+void Autoplay::eyeHold(std::int64_t frame, engine::Pointer& pointer) {
+  GameManager* gm = level();
+  const CameraStraightAim* aim = aimOf(gm);
+  const engine::Camera* lens = lensOf(aim);
+  const Header* header = Header::obj.get();
+  if (!lens || !header || !header->aimer || !hand_ || frame - pressed_ > kEyeLongestHold) {
+    letGo(frame, pointer);
+    return;
+  }
+  const std::vector<engine::SceneObject*> now = candidates();
+  if (!target_ || std::find(now.begin(), now.end(), target_.get()) == now.end()) {
+    // It went (burst by another shot), or was out of reach: another, in the same draw. With
+    // none to go for the bow stays drawn, which costs nothing, and what was out of reach is
+    // looked at again now and then, since things move.
+    if ((frame - pressed_) % kLookAgain == 0) outOfReach_.clear();
+    target_ = eyeChoice(frame);
+    lastMeets_.reset();
+    if (!target_) return;
+  }
+  // Until the draw is full there is no crosshair to go by.
+  if (!header->aimer->activeInHierarchy()) {
+    if (frame - pressed_ > 3 * kFullDrawFrames) letGo(frame, pointer);
+    return;
+  }
+  const glm::vec2 mark(header->aimer->transform().position());
+  const AutoplayForecast* f = forecastOf(target_.get());
+  const auto box = drawn_.of(*target_);
+  const auto seen = box ? onScreen(*box, *lens) : std::nullopt;
+  if (!f || !seen) {
+    outOfReach_.emplace_back(target_.get());
+    target_ = nullptr;
+    return;
+  }
+  // Where it will be when the arrow gets there: as far ahead as the arrow takes to fly to it,
+  // slow for the last two arrows, as the counter shows.
+  const glm::vec3 eye = lens->transform().position();
+  const bool slow = gm->Targets.ArrowCount <= 2;
+  int flight = framesToFly(glm::distance(eye, f->at(1)), slow);
+  flight = framesToFly(glm::distance(eye, f->at(1 + flight)), slow);
+  const glm::vec3 meets = f->at(1 + flight);
+  const glm::vec3 ahead = lens->worldToScreenPoint(meets);
+  if (ahead.z <= 0.05f) {
+    outOfReach_.emplace_back(target_.get());
+    target_ = nullptr;
+    return;
+  }
+  // The drawn centre, moved on by the way the target goes.
+  const glm::vec2 point =
+      seen->centre + (glm::vec2(ahead) - glm::vec2(lens->worldToScreenPoint(f->now())));
+  // How the target goes on the screen, and how the crosshair sweeps over the still scene: the
+  // scene slides the other way as the view turns.
+  const glm::vec2 pointSpeed =
+      lastMeets_ ? glm::vec2(ahead) - glm::vec2(lens->worldToScreenPoint(*lastMeets_))
+                 : glm::vec2(0.0f);
+  lastMeets_ = meets;
+  // What lay under the middle of the view last frame, and where it shows now.
+  const glm::vec2 middle(lens->worldToScreenPoint(eye + lens->transform().forward() * 100.0f));
+  const glm::vec2 sweep =
+      lastStill_ ? middle - glm::vec2(lens->worldToScreenPoint(still_)) : glm::vec2(0.0f);
+  still_ = eye + lens->transform().forward() * 100.0f;
+  lastStill_ = middle;
+
+  const float tolerance = std::clamp(kOnTarget * std::min(seen->half.x, seen->half.y), 1.0f, 12.0f);
+  if (glm::distance(mark, point) <= tolerance) {
+    // The crosshair shows what the line meets first: something nearer than the target is in
+    // the way, and the arrow would stop there.
+    const CameraStraightAim::AimLine line = aim->arrowLine();
+    bool clear = !line.struck || glm::distance(eye, line.point) > glm::distance(eye, meets) - 1.0f;
+    for (engine::SceneObject* t : now) clear = clear || within(line.struck, t);
+    if (clear) {
+      letGo(frame, pointer);
+      return;
+    }
+  }
+
+  const glm::vec2 scale = pointer.screenSize() / engine::Pointer::kReferenceSize;
+  const glm::vec2 to =
+      glm::clamp(at_ + hand_->drag(point - mark, sweep, pointSpeed),
+                 glm::vec2(kBoxLeft, kBoxBottom) * scale, glm::vec2(kBoxRight, kBoxTop) * scale);
+  hand_->moved(to - at_);
+  if (to != at_) {
+    at_ = to;
+    pointer.push({Kind::Move, at_});
+  }
+  if (hand_->stuck()) {
+    // The view will not turn that far: another target, in the same draw.
+    outOfReach_.emplace_back(target_.get());
+    target_ = nullptr;
+  }
 }
 
 }  // namespace app

@@ -1,6 +1,7 @@
 // The autoplay bot: plays level after level through the real pointer, as a player would. It
 // aims at the next listed target by working out the drag that turns the view onto it, holds
-// for a full draw, lets go, and waits for the shot to be counted.
+// for a full draw, lets go, and waits for the shot to be counted. By eye, it knows only what
+// the screen shows: it drags until the crosshair lies on a target's drawn centre, and lets go.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AutoplayEye.h"
 #include "app/AutoplayForecast.h"
 #include "engine/core/Handle.h"
 #include "engine/core/SceneObject.h"
@@ -25,7 +27,7 @@ class Autoplay : public engine::PointerSource {
   // reports and finishes; with `rounds` above one it goes through them that many times (a
   // soak), reporting the heap in use after each round. Away from a level it leaves the pointer
   // alone.
-  Autoplay(engine::World& world, int lastLevel, int rounds = 1);
+  Autoplay(engine::World& world, int lastLevel, int rounds = 1, bool byEye = false);
 
   void poll(std::int64_t frame, engine::Pointer& pointer) override;
 
@@ -34,6 +36,8 @@ class Autoplay : public engine::PointerSource {
   std::string summary() const;
   int levelsWon() const { return won_; }
   int levelsPlayed() const { return played_; }
+  int shots() const { return shots_; }
+  int hits() const { return hits_; }
 
  private:
   enum class Phase { Idle, Holding, Regrip, Flying, Over };
@@ -43,6 +47,13 @@ class Autoplay : public engine::PointerSource {
   void hold(std::int64_t frame, engine::Pointer& pointer);
   void regrip(std::int64_t frame, engine::Pointer& pointer);
   void track();
+  void watchShot();
+  void countShot();
+  // By eye: a target to go for, the most pressing first, none of those given up on this draw.
+  engine::SceneObject* eyeChoice(std::int64_t frame);
+  void eyeIdle(std::int64_t frame, engine::Pointer& pointer);
+  void eyeHold(std::int64_t frame, engine::Pointer& pointer);
+  void letGo(std::int64_t frame, engine::Pointer& pointer);
   void endLevel(std::int64_t frame, bool won);
 
   // The targets a shot may go for, the most pressing first: the level's list in its order, or
@@ -71,6 +82,7 @@ class Autoplay : public engine::PointerSource {
   engine::World& world_;
   int lastLevel_;
   int rounds_;
+  bool byEye_;
   int round_ = 0;
   Phase phase_ = Phase::Idle;
   bool finished_ = false;
@@ -96,8 +108,21 @@ class Autoplay : public engine::PointerSource {
   std::vector<engine::Ref<engine::SceneObject>> ends_;  // where vehicles jump back
   glm::vec2 at_{0.0f};                                  // where this bot's pointer is
 
+  // The eye's draw: the hand on the pointer, the targets found out of reach, and where the
+  // point it steers for was on the screen last frame.
+  DrawnBounds drawn_;
+  std::optional<CrosshairHand> hand_;  // one hand a level: it keeps what it has learnt
+  std::vector<engine::Ref<engine::SceneObject>> outOfReach_;
+  std::optional<glm::vec3> lastMeets_;  // where the target was to be met, last frame
+  glm::vec3 still_{0.0f};               // the still scene's point in the middle of the view
+  std::optional<glm::vec2> lastStill_;  // the middle, last frame: there is a sweep to read
+  std::int64_t pressed_ = 0;
+  std::string shotScore_;  // what the score pop-up said of the shot in flight
+  int levelShots_ = 0, levelHits_ = 0;
+
   // The whole run.
   int played_ = 0, won_ = 0, arrowsUsed_ = 0, firstLevel_ = 0, lastPlayed_ = 0;
+  int shots_ = 0, hits_ = 0;
   std::int64_t frames_ = 0;
 };
 

@@ -102,7 +102,7 @@ bool GameHost::start() {
   if (options_.autoplay) {
     // The world's last level ends the run; a level reached from the menus counts as the first.
     const int last = first == "level2" ? kLastCityLevel : kLastForestLevel;
-    auto bot = std::make_unique<Autoplay>(*world_, last, options_.rounds);
+    auto bot = std::make_unique<Autoplay>(*world_, last, options_.rounds, options_.byEye);
     autoplay_ = bot.get();
     world_->system<engine::Pointer>().addSource(std::move(bot));
   }

@@ -64,6 +64,8 @@ const char* usageText() {
          "  --content DIR            content folder (scenes, settings)\n"
          "  --demo                   a short scripted demo (used without a display)\n"
          "  --autoplay               a bot plays every level reached, up to the last, and reports\n"
+         "  --by-eye                 with --autoplay: the bot aims only by what the screen\n"
+         "                           shows (the crosshair over a target) and reports its hits\n"
          "  --rounds N               with --autoplay: play the levels N times over (a soak)\n"
          "  --version                the version of this build\n"
          "  --help                   this text\n"
@@ -138,6 +140,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       o.demo = true;
     } else if (a == "--autoplay") {
       o.autoplay = true;
+    } else if (a == "--by-eye") {
+      o.byEye = true;
     } else if (a == "--scene" || a == "--data-dir" || a == "--settings" || a == "--script" ||
                a == "--screenshot" || a == "--content" || a == "--quality" || a == "--size") {
       if (!(v = value(a.c_str()))) return std::nullopt;
@@ -178,6 +182,10 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       error = "unknown option \"" + a + "\"";
       return std::nullopt;
     }
+  }
+  if (o.byEye && !o.autoplay) {
+    error = "--by-eye is a way for --autoplay to aim; give both";
+    return std::nullopt;
   }
   return o;
 }

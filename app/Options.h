@@ -34,6 +34,7 @@ struct Options {
   bool classes = false;  // `fletch classes`
   bool headless = false;
   bool demo = false;
+  bool byEye = false;     // with --autoplay: the bot aims by what the screen shows alone
   bool autoplay = false;  // the bot plays from the level reached to its world's last level //
                           // headless demo of `make play` without a display
   std::optional<std::string> scene;  // name, build index, or a .json file

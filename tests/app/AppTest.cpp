@@ -208,6 +208,22 @@ TEST(App, AutoplayWinsLevelAfterLevel) {
     EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
 }
 
+// The eye bot from the command line: its summary tells the hits per shot; and it is a way for
+// the bot to aim, so alone it is refused with a reason.
+TEST(App, AutoplayByEyeReportsItsHitsAndNeedsAutoplay) {
+  testing_support::TempDir dir;
+  const RunResult r =
+      run("--headless --autoplay --by-eye --level 12 --data-dir " + dir.path().string());
+  EXPECT_EQ(r.code, 0) << r.output;
+  for (const char* line : {"autoplay: level 12 won with", "autoplay: level 13 won with",
+                           "autoplay by eye: won 2 of 2 levels", " a shot)"})
+    EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+
+  const RunResult alone = run("--headless --by-eye --level 1 --data-dir " + dir.path().string());
+  EXPECT_NE(alone.code, 0);
+  EXPECT_NE(alone.output.find("--by-eye"), std::string::npos) << alone.output;
+}
+
 TEST(App, OffscreenScreenshotShowsTheScene) {
   testing_support::TempDir dir;
   const auto png = dir.path() / "shot.png";

@@ -18,12 +18,13 @@ constexpr int kFrameBudget = 7000;  // the slowest level takes about thirteen hu
 struct Level {
   int world;  // 1 forest (scene level1), 2 city (scene level2)
   int number;
+  bool byEye = false;  // aims only by what the screen shows
 };
 
-std::vector<Level> everyLevel() {
+std::vector<Level> everyLevel(bool byEye) {
   std::vector<Level> all;
-  for (int n = 1; n <= 13; ++n) all.push_back({1, n});
-  for (int n = 1; n <= 8; ++n) all.push_back({2, n});
+  for (int n = 1; n <= 13; ++n) all.push_back({1, n, byEye});
+  for (int n = 1; n <= 8; ++n) all.push_back({2, n, byEye});
   return all;
 }
 
@@ -40,7 +41,7 @@ class AutoplayLevel : public ::testing::TestWithParam<Level> {
 TEST_P(AutoplayLevel, IsWonWithinItsArrows) {
   const Level level = GetParam();
   ASSERT_TRUE(game.open(level.world == 2 ? "level2" : "level1")) << game.log().dump();
-  auto bot = std::make_unique<app::Autoplay>(game.world(), level.number);
+  auto bot = std::make_unique<app::Autoplay>(game.world(), level.number, 1, level.byEye);
   const app::Autoplay& playing = *bot;
   game.pointer().addSource(std::move(bot));
 
@@ -52,12 +53,19 @@ TEST_P(AutoplayLevel, IsWonWithinItsArrows) {
   ASSERT_TRUE(SaveMe::mee);
   EXPECT_EQ(SaveMe::mee->openCount, 0) << "the continue offer came up";
   EXPECT_TRUE(game.log().contains("autoplay: level " + std::to_string(level.number) + " won"));
+  // Every shot is told, hit or missed, and the hits of the level are in its line of the log.
+  EXPECT_GE(playing.shots(), 1);
+  EXPECT_LE(playing.hits(), playing.shots());
+  EXPECT_TRUE(game.log().contains(std::to_string(playing.hits()) + " hits of " +
+                                  std::to_string(playing.shots()) + " shots"));
 }
 
-INSTANTIATE_TEST_SUITE_P(All, AutoplayLevel, ::testing::ValuesIn(everyLevel()),
-                         [](const auto& info) {
-                           return std::string(info.param.world == 2 ? "city" : "forest") +
-                                  std::to_string(info.param.number);
-                         });
+std::string levelName(const ::testing::TestParamInfo<Level>& info) {
+  return std::string(info.param.world == 2 ? "city" : "forest") + std::to_string(info.param.number);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, AutoplayLevel, ::testing::ValuesIn(everyLevel(false)), levelName);
+// The eye bot: no forecast of the level's own, only the crosshair and the targets as drawn.
+INSTANTIATE_TEST_SUITE_P(ByEye, AutoplayLevel, ::testing::ValuesIn(everyLevel(true)), levelName);
 
 }  // namespace
