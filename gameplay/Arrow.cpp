@@ -28,6 +28,9 @@ constexpr float kSlowGiveUp = 3.5f;
 constexpr float kFinishDelay = 1.0f;
 // How far an arrow that sticks goes into what it struck.
 constexpr float kBite = 0.15f;
+// A true-sized arrow seen end on from the follow camera, metres behind, is a speck: one that
+// sticks is shown this much larger, its tip where it struck, so the shot can be seen.
+constexpr float kStuckLook = 3.0f;
 
 void play(InGameSounds id) {
   if (AudioClipManager* sound = AudioClipManager::Instance()) sound->Play(id, 1.0f);
@@ -193,8 +196,12 @@ void Arrow::settleInto(const engine::Collider& face) {
   const float back = static_cast<float>(vel) * world().time().deltaTime + box->size.z + 1.0f;
   const glm::vec3 from = tip - dir * back;
   const auto d = engine::physics::rayDistance(engine::physics::worldShapeOf(face), from, dir);
-  if (!d || *d > back) return;
-  transform().setPosition(transform().position() + (from + dir * (*d + kBite) - tip));
+  glm::vec3 at = tip;
+  if (d && *d <= back) at = from + dir * (*d + kBite);
+  // Grown about its tip: the collider is off by now, so only the look changes.
+  const glm::vec3 tipLocal = box->center + glm::vec3(0.0f, 0.0f, box->size.z * 0.5f);
+  transform().setLocalScale(transform().localScale() * kStuckLook);
+  transform().setPosition(transform().position() + (at - transform().transformPoint(tipLocal)));
 }
 
 void Arrow::forceStop() {

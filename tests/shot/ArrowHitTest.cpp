@@ -48,6 +48,7 @@ TEST_P(BoardHit, ScoresTheTouchedCollidersValueAndSticksInTheFace) {
       arrow.transform().transformPoint(box->center + glm::vec3(0, 0, box->size.z * 0.5f));
   const glm::vec3 face = ring.transform().position() - glm::vec3(0, 0, 0.02f);
   EXPECT_NEAR(tip.z - face.z, 0.15f, 0.02f);
+  EXPECT_GT(arrow.transform().lossyScale().x, 2.0f) << "shown large enough to be seen";
 
   const glm::vec3 stuck = arrow.transform().position();
   game.step(30);
