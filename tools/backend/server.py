@@ -180,7 +180,11 @@ class Backend:
         self.args, self.store, self.name = args, store, name
         self.waiters = Waiters()
         self.mail = MailRelay(args, store)
-        self.draining = asyncio.Event()
+        self.draining = asyncio.Event()  # held polls answer at once
+        self.leaving = False  # health checks fail, so the front sends nothing new
+        # One SQLite process cannot hear posts made by the operations command in another
+        # process: its held polls look again every few seconds.
+        self.recheck = 2.0 if args.store == "sqlite" else None
         self.title_rate = RateLimit(args.title_rate, args.title_rate * 2)
         self.device_rate = RateLimit(args.device_rate, args.device_burst)
         self.push_key = os.environ.get("FLETCH_PUSH_KEY", "")
@@ -290,6 +294,8 @@ class Backend:
                     return {"notifications": notes, "next": cursor, "epoch": self.store.epoch}
                 if next_due is not None:
                     left = min(left, max(0.0, next_due - time.time()) + 0.01)
+                if self.recheck:
+                    left = min(left, self.recheck)
                 try:
                     await asyncio.wait_for(event.wait(), left)
                 except asyncio.TimeoutError:
@@ -420,7 +426,7 @@ def make_app(backend, log):
             return fail(request, 500, "internal", "the server failed; see its log")
 
     async def health(request):
-        if backend.draining.is_set():
+        if backend.leaving:
             return web.json_response({"ok": False, "why": "stopping"}, status=503)
         try:
             await asyncio.wait_for(backend.store.db.ping(), 3)
@@ -521,13 +527,16 @@ async def serve(args, prog):
     print("%s listening on %s://%s:%d" % (prog, "https" if context else "http", args.host, port), flush=True)
     await stop.wait()
 
-    # Stopping: held polls answer now (the queue is in the store, so the client's next poll,
-    # on any instance, gets what was waiting); health says no, so the front sends no more.
+    # Stopping: health says no at once, so the front sends nothing new once it has looked;
+    # meanwhile calls are served as ever. Then held polls answer (the queue is in the store, so
+    # the client's next poll, on any instance, gets what was waiting) and the port closes.
+    backend.leaving = True
+    if args.drain > 0:
+        log("stopping: health checks fail for %.1f s first" % args.drain)
+        await asyncio.sleep(args.drain)
     log("stopping: answering %d held polls" % backend.waiters.count())
     backend.draining.set()
     backend.waiters.wake_all()
-    if args.drain > 0:
-        await asyncio.sleep(args.drain)
     tidying.cancel()
     await runner.cleanup()
     await db.close()

@@ -7,6 +7,7 @@ import json
 import os
 import socket
 import sqlite3
+import subprocess
 import tempfile
 import threading
 import time
@@ -230,6 +231,41 @@ class ProtocolTest(unittest.TestCase):
                  for i in range(8)]
         self.assertEqual(other[0], 200)
         self.assertIn(429, other)
+
+    def test_the_operations_command_sets_title_data_finds_accounts_posts_and_reads_mail(self):
+        server, client, database = self.other_server("operated", ["--review-mailbox", "reviews@fletch.test"])
+
+        def admin(*words, ok=True):
+            where = ["--db", os.path.join(self.dir.name, database + ".sqlite")] if STORE == "sqlite" else []
+            env = dict(os.environ, PGDATABASE=database) if STORE == "postgres" else None
+            done = subprocess.run([testkit.PYTHON, os.path.join(testkit.HERE, "admin.py"), "--store", STORE]
+                                  + where + ["--title-id", "T"] + list(words),
+                                  capture_output=True, text=True, env=env, timeout=30)
+            self.assertEqual(done.returncode == 0, ok, done.stderr)
+            return done.stdout
+
+        admin("title-data", "set", "showads=yes", "NeedRate=yes_3")
+        admin("title-data", "set", "NeedRate=")
+        session = client.login("a-operated")
+        self.assertEqual(client.call("/title-data", {}, token=session), (200, {"data": {"showads": "yes"}}))
+        account = json.loads(admin("account", "--custom-id", "a-operated"))
+        self.assertEqual(account["player_id"], client.call("/login", {"title_id": "T", "custom_id": "a-operated"})[1]["player_id"])
+        admin("account", "--username", "nobody", ok=False)
+        client.call("/mail/review", {"title_id": "T", "subject": "Fletch Review : 3", "body": "P\nok"}, token=session)
+        mails = [json.loads(line) for line in admin("mail").splitlines()]
+        self.assertEqual([(m["subject"], m["body"], m["state"]) for m in mails],
+                         [("Fletch Review : 3", "P\nok", "kept")])
+        # A push posted beside the server reaches a poll it holds.
+        device = client.register("d-operated")
+        held = {}
+        waiting = threading.Thread(target=lambda: held.update(answer=client.call(
+            "/push/poll", {"after": 0, "wait": 3}, token=device["token"])))
+        waiting.start()
+        posted = json.loads(admin("push", json.dumps({"app_id": "A", "contents": {"en": "from ops"},
+                                                      "recipients": [device["user_id"]]})))
+        waiting.join(10)
+        self.assertEqual([n["id"] for n in held["answer"][1]["notifications"]], [posted["id"]])
+        admin("push", '{"app_id": "A", "contents": {}}', ok=False)
 
     def test_logs_hold_no_session_token_password_or_mail_body(self):
         body = "a body only the mailbox may read 7c1e"
