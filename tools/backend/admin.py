@@ -78,8 +78,8 @@ async def run(args):
                 body = json.loads(args.json)
                 if not isinstance(body, dict):
                     fail("the push must be one JSON object")
-                app_id, notification, recipients, due = checks.notification(body, time.time())
-                nid, count, _ = await store.post(app_id, notification, recipients, due)
+                app_id, notification, recipients, due, external_id = checks.notification(body, time.time())
+                nid, count, _ = await store.post(app_id, notification, recipients, due, external_id)
             except ValueError as e:
                 fail("the push is not valid JSON: %s" % e)
             except BadRequest as e:

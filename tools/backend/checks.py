@@ -61,7 +61,8 @@ def parse_send_after(value, now):
 
 
 def notification(body, now):
-    """(app_id, the notification as kept, recipients or None, due time) of a push post."""
+    """(app_id, the notification as kept, recipients or None, due time, external id or None)
+    of a push post."""
     app_id = text_field(body, "app_id")
     contents = body.get("contents")
     need(isinstance(contents, dict) and contents, "contents must map languages to text")
@@ -87,7 +88,8 @@ def notification(body, now):
          "recipients must be a list of push user ids")
     if recipients is not None:
         recipients = list(dict.fromkeys(recipients))
+    external_id = text_field(body, "external_id", required=False)
     due = parse_send_after(body.get("send_after"), now)
     kept = {"contents": contents, "headings": headings, "data": data,
             "buttons": [{"id": b["id"], "text": b["text"]} for b in buttons]}
-    return app_id, kept, recipients, due
+    return app_id, kept, recipients, due, external_id

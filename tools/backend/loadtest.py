@@ -109,10 +109,12 @@ class Run:
             return
         device.user_id, device.token = registered["user_id"], registered["token"]
         while not self.stop.is_set():
-            answer = await self.call(session, "push/poll", "/push/poll",
-                                     {"after": device.cursor, "wait": self.args.poll_wait}, device.token,
-                                     timeout=self.args.poll_wait + 15)
+            poll = asyncio.ensure_future(self.call(
+                session, "push/poll", "/push/poll", {"after": device.cursor, "wait": self.args.poll_wait},
+                device.token, timeout=self.args.poll_wait + 15))
+            await asyncio.sleep(0)
             device.polling.set()
+            answer = await poll
             if answer is None:
                 await asyncio.sleep(0.5 + random.random())
                 continue
@@ -162,7 +164,9 @@ async def run_load(args, base_url, ssl_context, instances):
                     killed.append(instances[1])
                     instances[1].process.send_signal(signal.SIGKILL)
                     print("load: killed %s after %d pushes" % (instances[1].name, len(posted)), flush=True)
-                body = {"app_id": "load", "contents": {"en": "load"}, "recipients": [device.user_id]}
+                # Named, so a post whose answer was lost can be posted again without doubling.
+                body = {"app_id": "load", "contents": {"en": "load"}, "recipients": [device.user_id],
+                        "external_id": "load-" + device.device_id}
                 at = time.monotonic()
                 for _ in range(20):
                     answer = await run.call(session, "push/notifications", "/push/notifications", body, PUSH_KEY)
@@ -189,7 +193,9 @@ async def run_load(args, base_url, ssl_context, instances):
 
     delivery = [device.received_at[nid] - at for nid, (device, at) in posted.items() if nid in device.received_at]
     lost = len(missing())
+    # Shown twice: one id shown twice, or a second notification for one post.
     doubled = sum(1 for d in devices for count in d.shown.values() if count > 1)
+    doubled += sum(1 for d in devices for nid in d.shown if nid not in posted)
     redelivered = sum(d.redelivered for d in devices)
     figures = run.figures
     report = {
@@ -257,8 +263,13 @@ def main():
             front.terminate()
             front.wait(10)
             front_log.close()
+            failures = {}
             for server in instances:
                 server.stop()
+                for line in server.log_text().splitlines():
+                    if " failed: " in line:
+                        failures[line.split(": ", 1)[1]] = failures.get(line.split(": ", 1)[1], 0) + 1
+            report["server_failures"] = failures
     text = json.dumps(report, indent=2)
     print(text)
     print("load: %d lost, %d doubled" % (report["lost"], report["doubled"]))

@@ -309,10 +309,10 @@ class Backend:
                  "posting a push needs the operator's key", "not_allowed", 403)
         elif self.args.store != "sqlite":
             raise BadRequest(403, "not_allowed", "set FLETCH_PUSH_KEY to post pushes over HTTP")
-        app_id, notification, recipients, due = checks.notification(body, time.time())
+        app_id, notification, recipients, due, external_id = checks.notification(body, time.time())
         self.limit(None)
         try:
-            nid, count, wake = await self.store.post(app_id, notification, recipients, due)
+            nid, count, wake = await self.store.post(app_id, notification, recipients, due, external_id)
         except LookupError as e:
             raise BadRequest(400, "no_recipients", str(e))
         except OverflowError as e:

@@ -106,6 +106,13 @@ MIGRATIONS = [
     );
     CREATE INDEX mail_queue_received ON mail_queue(title_id, received);
     """,
+    # 3: a post can be named by its poster, so posting it again after a lost answer queues
+    # nothing twice.
+    """
+    ALTER TABLE push_notifications ADD COLUMN external_id TEXT;
+    ALTER TABLE push_notifications ADD COLUMN recipients INTEGER NOT NULL DEFAULT 0;
+    CREATE UNIQUE INDEX push_notifications_external ON push_notifications(app_id, external_id);
+    """,
 ]
 
 
@@ -440,10 +447,17 @@ class Store:
                                    secret_hash(token))
         return None if row is None else (row[0], row[1])
 
-    async def post(self, app_id, notification, recipients, due):
+    async def post(self, app_id, notification, recipients, due, external_id=None):
         """Queues one notification: (id, recipients reached, wake payload), or raises
-        LookupError (unknown recipient, no device) or OverflowError (every queue full)."""
+        LookupError (unknown recipient, no device) or OverflowError (every queue full). A post
+        named like an earlier one of the app answers as that one did and queues nothing."""
         async with self.db.tx() as c:
+            if external_id is not None:
+                earlier = await c.fetchrow(
+                    "SELECT id, recipients FROM push_notifications WHERE app_id=$1 AND external_id=$2",
+                    app_id, external_id)
+                if earlier is not None:
+                    return "n%d" % earlier[0], earlier[1], None
             if recipients is not None:
                 for user in recipients:
                     known = await c.fetchval(
@@ -453,8 +467,15 @@ class Store:
             elif await c.fetchval("SELECT 1 FROM push_devices WHERE app_id=$1 LIMIT 1", app_id) is None:
                 raise LookupError("no registered device of this app")
             nid = await c.fetchval(
-                "INSERT INTO push_notifications(app_id, payload, created) VALUES($1, $2, $3) RETURNING id",
-                app_id, json.dumps(notification), time.time())
+                "INSERT INTO push_notifications(app_id, payload, created, external_id) VALUES($1, $2, $3, $4) "
+                "ON CONFLICT(app_id, external_id) DO NOTHING RETURNING id",
+                app_id, json.dumps(notification), time.time(), external_id)
+            if nid is None:
+                # The same name posted at the same moment elsewhere: that post stands.
+                earlier = await c.fetchrow(
+                    "SELECT id, recipients FROM push_notifications WHERE app_id=$1 AND external_id=$2",
+                    app_id, external_id)
+                return "n%d" % earlier[0], earlier[1], None
             room = ("(SELECT count(*) FROM push_queue q WHERE q.app_id=d.app_id "
                     "AND q.user_id=d.user_id) < $4")
             if recipients is None:
@@ -472,6 +493,7 @@ class Store:
                         app_id, nid, due, self.max_pending, user)
             if reached == 0:
                 raise OverflowError("too many notifications are waiting for these devices")
+            await c.execute("UPDATE push_notifications SET recipients=$2 WHERE id=$1", nid, reached)
             wake = json.dumps({"app": app_id, "users": recipients})
             if len(wake) > NOTIFY_LIMIT:
                 wake = json.dumps({"app": app_id, "users": None})

@@ -155,6 +155,15 @@ class ClusterTest(unittest.TestCase):
             self.assertEqual([n["id"] for n in held.answer[1]["notifications"]], [posted["id"]])
             self.direct(i).call("/push/poll", {"after": held.answer[1]["next"], "wait": 0}, token=device["token"])
 
+    def test_killing_an_instance_mid_run_loses_and_doubles_nothing(self):
+        # The load tool on a few hundred devices, with instances and a front of its own.
+        done = subprocess.run([testkit.PYTHON, os.path.join(HERE, "loadtest.py"), "--instances", "3",
+                               "--devices", "300", "--kill", "--poll-wait", "5", "--settle", "30"],
+                              capture_output=True, text=True, timeout=150)
+        self.assertEqual(done.returncode, 0, done.stdout[-3000:] + done.stderr[-3000:])
+        self.assertIn("killed instance2", done.stdout)
+        self.assertIn("load: 0 lost, 0 doubled", done.stdout)
+
 
 if __name__ == "__main__":
     unittest.main()

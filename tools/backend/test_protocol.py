@@ -187,6 +187,15 @@ class ProtocolTest(unittest.TestCase):
                 got, answer = self.call("/push/poll", {"after": after, "wait": 0}, token=device["token"])
                 self.assertEqual((got, answer["error"]["code"]), (400, "bad_request"))
 
+    def test_a_push_posted_again_under_its_name_is_queued_once(self):
+        device = self.client.register("d-named")
+        body = {"app_id": "A", "contents": {"en": "once"}, "recipients": [device["user_id"]],
+                "external_id": "campaign-7"}
+        first, again = self.client.post(body), self.client.post(dict(body, contents={"en": "twice"}))
+        self.assertEqual(first, again)
+        _, polled = self.call("/push/poll", {"after": 0, "wait": 0}, token=device["token"])
+        self.assertEqual([n["contents"]["en"] for n in polled["notifications"]], ["once"])
+
     def test_a_new_registration_retires_the_old_token(self):
         first = self.client.register("d-again")
         second = self.client.register("d-again")
