@@ -203,12 +203,8 @@ TEST(App, HostileInputGetsAMessageNotACrash) {
 TEST(App, PipesAndDevicesWhereFilesBelongAreWarnedAboutAndTheGameGoesOn) {
   namespace fs = std::filesystem;
   testing_support::TempDir dir;
-  const fs::path content = dir.path() / "content";
-  fs::copy(FLETCH_TEST_CONTENT_DIR, content, fs::copy_options::recursive);
-  fs::remove(content / "ui" / "skin.json");
   const fs::path pipe = dir.path() / "pipe";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  fs::create_symlink(pipe, content / "ui" / "skin.json");
   fs::create_directories(dir.path() / "data");
   fs::create_symlink("/dev/zero", dir.path() / "data" / "device-id");
   fs::create_symlink(pipe, dir.path() / "segment.ts");
@@ -219,16 +215,16 @@ TEST(App, PipesAndDevicesWhereFilesBelongAreWarnedAboutAndTheGameGoesOn) {
       {"push", {{"appId", "a"}, {"url", "http://127.0.0.1:1"}}},
       {"movie", {{"intro", (dir.path() / "intro.m3u8").string()}}}};
   std::ofstream(dir.path() / "settings.json") << settings.dump();
-  const RunResult r = run("--headless --scene startup --frames 600 --content " + content.string() +
-                              " --data-dir " + (dir.path() / "data").string() + " --settings " +
-                              (dir.path() / "settings.json").string(),
-                          "XDG_CONFIG_HOME=" + dir.path().string() + " ");
+  const RunResult r =
+      run("--headless --scene startup --frames 600 --data-dir " + (dir.path() / "data").string() +
+              " --settings " + (dir.path() / "settings.json").string(),
+          "XDG_CONFIG_HOME=" + dir.path().string() + " ");
   EXPECT_EQ(r.code, 0) << r.output;
   EXPECT_NE(r.output.find("in scene \"Menu\""), std::string::npos) << r.output;
   const std::string warnings[] = {
       "device-id is not usable (the file is a device, not a regular file)",
-      "the CA file " + pipe.string() + " is a named pipe", "cannot be opened as a movie",
-      "skin.json is a named pipe"};
+      "backend login failed: the CA file " + pipe.string() + " is a named pipe",
+      "push: registration failed: the CA file", "cannot be opened as a movie"};
   for (const std::string& says : warnings)
     EXPECT_NE(r.output.find(says), std::string::npos) << says << "\n" << r.output;
 }

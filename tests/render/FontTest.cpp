@@ -1,8 +1,10 @@
 // Text layout without a GPU: alignment, wrapping, line breaks, UTF-8 decoding, font errors.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -181,10 +183,19 @@ TEST(FontLoad, ExplainsWhyAFontCannotBeUsed) {
   std::ofstream(notFont) << "this is not a font file at all";
   std::string empty = (dir.path() / "empty.ttf").string();
   std::ofstream{empty};
+  // The icon font's path comes from outside: a pipe or a device there must not hold the start.
+  std::string pipe = (dir.path() / "pipe.ttf").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::string huge = (dir.path() / "huge.ttf").string();
+  std::ofstream{huge};
+  std::filesystem::resize_file(huge, 20ull << 30);
   const std::pair<std::string, const char*> cases[] = {
       {"/nonexistent/font.ttf", "cannot be opened"},
       {notFont, "is not a TrueType font"},
       {empty, "not a usable font"},
+      {pipe, "is a named pipe"},
+      {"/dev/zero", "is a device"},
+      {huge, "over the limit of 67108864 bytes"},
   };
   for (const auto& [path, fragment] : cases) {
     std::string error;

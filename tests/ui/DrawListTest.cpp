@@ -1,6 +1,7 @@
 // The frame's UI draws: order, what an image and a text carry into them, rectangles in the
 // renderer's canvas units, button tints, and sprites looked up by name.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -9,9 +10,11 @@
 #include <memory>
 #include <regex>
 
+#include "engine/log/Log.h"
 #include "engine/render/CanvasMapping.h"
 #include "engine/ui/CountUp.h"
 #include "engine/ui/IconSwitch.h"
+#include "tests/support/TempDir.h"
 #include "tests/ui/UiFixture.h"
 
 using namespace uitest;
@@ -199,6 +202,32 @@ TEST(Skin, BadEntriesAreSkippedAndTheRestLoads) {
   EXPECT_EQ(skin->find("short")->fill, glm::vec4(1));
   EXPECT_FALSE(ui::Skin::parse("[1, 2", "broken"));
   EXPECT_FALSE(ui::Skin::load("/nonexistent/skin.json"));
+}
+
+// The skin is read at the first styled widget, in a frame: nothing there may wait on a pipe or
+// read a device without end.
+TEST(Skin, APipeADeviceOrAHugeFileIsNoSkinAndSaysSo) {
+  testing_support::TempDir dir;
+  const auto pipe = dir.path() / "pipe.json";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const auto link = dir.path() / "zero.json";
+  std::filesystem::create_symlink("/dev/zero", link);
+  const auto huge = dir.path() / "huge.json";
+  std::ofstream(huge) << "{}";
+  std::filesystem::resize_file(huge, 20ull << 30);
+  const auto deep = dir.path() / "deep.json";
+  std::ofstream(deep) << std::string(100000, '[');
+  const std::pair<std::filesystem::path, const char*> cases[] = {
+      {pipe, "is a named pipe"},
+      {link, "is a device"},
+      {huge, "over the limit of 1048576 bytes"},
+      {deep, "nests deeper than the limit"}};
+  for (const auto& [file, says] : cases) {
+    SCOPED_TRACE(file);
+    engine::log::Capture log;
+    EXPECT_FALSE(ui::Skin::load(file));
+    EXPECT_TRUE(log.contains(engine::log::Level::Warning, says)) << log.dump();
+  }
 }
 
 TEST(Skin, TheGamesSkinHasEveryStyleItsPagesName) {
