@@ -4,8 +4,10 @@
 # One pch target per kind of user; every target reuses one, so each is compiled only once.
 # A pch holds only what the code it serves was compiled with, so shared libraries (position-
 # independent), other code and tests each get their own.
+# Debug builds only: at -O2 g++ 12 inlines differently with the pch in front and raises false
+# array-bounds and stringop-overflow warnings (the family of GCC bug 105651).
 set(FLETCH_PCH OFF)
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT FLETCH_NO_PCH)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT FLETCH_NO_PCH)
   set(FLETCH_PCH ON)
 endif()
 
