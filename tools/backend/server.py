@@ -514,9 +514,9 @@ async def serve(args, prog):
         while True:
             await asyncio.sleep(600)
             try:
-                await store.forget_delivered(time.time() - 3600)
-            except Exception:
-                pass
+                await store.tidy(time.time(), SESSION_MAX_AGE)
+            except Exception as e:
+                log("tidying failed: %s" % type(e).__name__)
 
     tidying = asyncio.create_task(tidy())
     stop = asyncio.Event()

@@ -540,12 +540,15 @@ class Store:
         cursor = rows[-1][0] if rows else after
         return notifications, cursor, next_due
 
-    async def forget_delivered(self, older_than):
+    async def tidy(self, now, session_max_age):
+        """Drops notifications every device has confirmed (after an hour, so a post named by
+        its poster is still known when posted again) and sessions past their age."""
         async with self.db.tx() as c:
-            return await c.execute(
+            await c.execute(
                 "DELETE FROM push_notifications WHERE created < $1 AND NOT EXISTS "
                 "(SELECT 1 FROM push_queue q WHERE q.notification_id=push_notifications.id)",
-                older_than)
+                now - 3600)
+            await c.execute("DELETE FROM sessions WHERE created < $1", now - session_max_age)
 
     # --- review mail ------------------------------------------------------------------------
     async def mails_in_last_minute(self, title_id):

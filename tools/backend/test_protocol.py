@@ -313,6 +313,43 @@ class ProtocolTest(unittest.TestCase):
         idle.close()
 
 
+class TidyTest(unittest.TestCase):
+    def test_tidying_drops_only_confirmed_notifications_and_old_sessions(self):
+        import asyncio
+        import store as backend_store
+
+        async def run(path):
+            dsn = None
+            if STORE == "postgres":
+                testkit.create_database("tidy")
+                dsn = "postgresql://%s@%s:%s/tidy" % (os.environ["PGUSER"], os.environ["PGHOST"], os.environ["PGPORT"])
+            db = await backend_store.open_db(STORE, path, dsn)
+            try:
+                s = backend_store.Store(db)
+                await s.migrate()
+                _, _, old_session = await s.login("T", "a-tidy", True)
+                device = await s.register_device("A", "d-tidy")
+                user = device["user_id"]
+                confirmed, _, _ = await s.post("A", {"contents": {"en": "seen"}}, [user], 0)
+                _, cursor, _ = await s.poll_once("A", user, 0, time.time())
+                await s.poll_once("A", user, cursor, time.time())
+                waiting, _, _ = await s.post("A", {"contents": {"en": "waiting"}}, [user], time.time() + 3600,
+                                             external_id="later")
+                await s.tidy(time.time() + 7200, session_max_age=3600)
+                self.assertIsNone(await s.session_player(old_session, 10 ** 9))
+                # The waiting one is still queued and still known by its name.
+                again, _, _ = await s.post("A", {"contents": {"en": "x"}}, [user], 0, external_id="later")
+                self.assertEqual(again, waiting)
+                async with db.tx() as c:
+                    left = await c.fetch("SELECT id FROM push_notifications ORDER BY id")
+                self.assertEqual(["n%d" % r[0] for r in left], [waiting])
+                self.assertNotEqual(confirmed, waiting)
+            finally:
+                await db.close()
+
+        with tempfile.TemporaryDirectory() as d:
+            asyncio.run(run(os.path.join(d, "tidy.sqlite")))
+
 @unittest.skipUnless(STORE == "sqlite", "the first development server kept only SQLite files")
 class OldFileTest(unittest.TestCase):
     def test_a_file_of_the_first_development_server_carries_over(self):
