@@ -21,7 +21,10 @@ from email.utils import formatdate
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from aiohttp import web  # noqa: E402
+try:
+    from aiohttp import web  # noqa: E402
+except ImportError:
+    sys.exit("backend: needs Debian's python3-aiohttp (scripts/install-deps), run by /usr/bin/python3")
 
 import checks  # noqa: E402
 from checks import BadRequest, need, text_field  # noqa: E402

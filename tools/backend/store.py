@@ -220,7 +220,10 @@ class PostgresDb:
         self._watch = None
 
     async def open(self):
-        import asyncpg
+        try:
+            import asyncpg
+        except ImportError:
+            raise Unavailable("the postgres store needs Debian's python3-asyncpg (scripts/install-deps)")
         self._asyncpg = asyncpg
         deadline = time.monotonic() + 30
         while True:
