@@ -35,6 +35,8 @@ void DigitMesh::describe(engine::ClassBuilder& c) {
   c.field("height", &DigitMesh::height);
   c.field("depth", &DigitMesh::depth);
   c.field("color", &DigitMesh::color);
+  c.field("spacing", &DigitMesh::spacing);
+  c.field("plate", &DigitMesh::plate);
   c.method("setText", &DigitMesh::setText);
 }
 
@@ -54,8 +56,18 @@ void DigitMesh::build() {
   hasBuilt_ = true;
   const float h = height;
   const float bar = 0.2f * h;
-  const float advance = 0.72f * h;
+  const float advance = spacing * h;
   const float first = -0.5f * advance * static_cast<float>(text.size() - (text.empty() ? 0 : 1));
+  if (plate.a > 0.0f && !text.empty()) {
+    // Behind the digits along +z, which faces away from the viewer the number is turned to.
+    engine::SceneObject* board = world().createObject("Plate", &object());
+    board->transform().setLocalPosition({0.0f, 0.0f, 0.5f * depth + 0.06f * h});
+    auto* r = board->addComponent<engine::MeshRenderer>();
+    const float width =
+        advance * static_cast<float>(text.size() - 1) + 0.5f * h + 2.0f * bar + 0.3f * h;
+    r->mesh = engine::Json{{"box", engine::Json::array({width, 1.4f * h + bar, 0.1f * h})}};
+    r->color = plate;
+  }
   for (std::size_t d = 0; d < text.size(); ++d) {
     const char ch = text[d];
     if (ch < '0' || ch > '9') continue;

@@ -14,6 +14,11 @@ class DigitMesh : public engine::Component {
   float height = 1.0f;  // of one digit
   float depth = 0.2f;
   glm::vec4 color{1, 1, 1, 1};
+  // From one digit's centre to the next, in digit heights: wide enough that two digits never
+  // run together when seen a little from the side.
+  float spacing = 0.72f;
+  // A board behind the digits, in this colour; none while its alpha is 0.
+  glm::vec4 plate{0, 0, 0, 0};
 
   // Rebuilds the segments when the text changes; characters other than digits leave a gap.
   void setText(const std::string& value);

@@ -12,6 +12,7 @@
 #include "gameplay/Header.h"
 #include "gameplay/scaleAnim.h"
 #include "progression/CharacterUI.h"
+#include "progression/LevelRecords.h"
 #include "progression/Saturating.h"
 #include "progression/storeManager.h"
 #include "shell/AdCalls.h"
@@ -158,14 +159,22 @@ void LevelComplete::settleInBatch() {
                                                                        : std::string_view{};
   if (!unlockKey.empty() && GameManager::lvlNumber == store.getInt(unlockKey, 1))
     store.setInt(unlockKey, saturating::add(GameManager::lvlNumber, 1));
+
+  // The level's own best medal and score, for the map and the records pages, in keys of their
+  // own: the shared best-score key above keeps its meaning.
+  level_records::record(GameManager::selectedWorld, GameManager::lvlNumber,
+                        level_records::medalFor(arrowsLeft()), score);
 }
 
 void LevelComplete::showMedal() {
-  const int left = arrowsLeft();
-  engine::Ref<engine::SceneObject>* medal = left == 2 ? &sh1 : left == 1 ? &sh2 : &sh3;
-  const InGameSounds sound = left == 2   ? InGameSounds::Star1
-                             : left == 1 ? InGameSounds::Star2
-                                         : InGameSounds::Star3;
+  using level_records::Medal;
+  const Medal won = level_records::medalFor(arrowsLeft());
+  engine::Ref<engine::SceneObject>* medal = won == Medal::Gold     ? &sh1
+                                            : won == Medal::Silver ? &sh2
+                                                                   : &sh3;
+  const InGameSounds sound = won == Medal::Gold     ? InGameSounds::Star1
+                             : won == Medal::Silver ? InGameSounds::Star2
+                                                    : InGameSounds::Star3;
   playSound(sound);
   if (*medal) {
     engine::SceneObject& m = **medal;

@@ -7,6 +7,7 @@
 #include "progression/DigitMesh.h"
 #include "progression/Fail.h"
 #include "progression/LevelComplete.h"
+#include "progression/RecordsPage.h"
 #include "progression/Resultmanager.h"
 #include "progression/SaveMe.h"
 #include "progression/SelectLevel.h"
@@ -26,6 +27,7 @@ void registerProgressionClasses() {
   r.add<DigitMesh>("DigitMesh");
   r.add<Upgrade>("Upgrade");
   r.add<characterSelection>("characterSelection");
+  r.add<RecordsPage>("RecordsPage");
   // The menu asks for the character page over the map the next time the map opens.
   SharedFlags::charSelectOpen.provide([] { SelectLevel::isCharSelectOpen = true; });
   // Level play opens the offer when a level runs out of arrows or time.

@@ -17,6 +17,7 @@
 #include "gameplay/GameManager.h"
 #include "gameplay/UIManager.h"
 #include "progression/DigitMesh.h"
+#include "progression/LevelRecords.h"
 #include "progression/Upgrade.h"
 #include "progression/characterSelection.h"
 #include "shell/AdCalls.h"
@@ -41,6 +42,7 @@ void SelectLevel::describe(engine::ClassBuilder& c) {
   c.field("chooseCharBtn", &SelectLevel::chooseCharBtn);
   c.field("lvlLockedBG", &SelectLevel::lvlLockedBG);
   c.field("lvlLockedMat", &SelectLevel::lvlLockedMat);
+  c.field("medalMat", &SelectLevel::medalMat);
   c.method("OpenlvlSelection", &SelectLevel::OpenlvlSelection);
   c.method("LoadLevel", &SelectLevel::LoadLevel);
   c.method("OnBackClick", &SelectLevel::OnBackClick);
@@ -76,10 +78,37 @@ int SelectLevel::levelOfName(std::string_view name) {
   return n >= 1 && n <= 50 ? n : 0;
 }
 
-engine::SceneObject* SelectLevel::tileOf(engine::SceneObject& icon, int index) const {
+engine::SceneObject* SelectLevel::holderOf(engine::SceneObject& icon, int index) const {
   engine::SceneObject* holder = icon.parent();
   for (int up = 1; holder && up < (isDeepPosition(index) ? 3 : 1); ++up) holder = holder->parent();
+  return holder;
+}
+
+engine::SceneObject* SelectLevel::tileOf(engine::SceneObject& icon, int index) const {
+  engine::SceneObject* holder = holderOf(icon, index);
   return holder && holder->childCount() > 0 ? holder->child(0) : nullptr;
+}
+
+// A padlock over a locked tile and the best medal beside a won level's number; maps laid out
+// without them mark as before.
+void SelectLevel::markExtras(engine::SceneObject& icon, int index, bool open) {
+  if (engine::SceneObject* holder = holderOf(icon, index))
+    if (engine::SceneObject* lock = holder->find("Lock"); lock && lock->parent() == holder)
+      lock->setActive(!open);
+  engine::SceneObject* medal = icon.find("Badge/Medal");
+  if (!medal) return;
+  const auto won = open ? level_records::medal(GameManager::selectedWorld, index + 1)
+                        : level_records::Medal::None;
+  const auto look = static_cast<std::size_t>(won) - 1;
+  medal->setActive(won != level_records::Medal::None && look < medalMat.size());
+  if (!medal->activeSelf()) return;
+  auto* face = medal->getComponent<engine::MeshRenderer>();
+  if (!face) return;
+  medalMat[look].applyTo(*face);
+  // The rim is the face's colour, darker.
+  if (engine::SceneObject* rim = medal->find("Rim"))
+    if (auto* r = rim->getComponent<engine::MeshRenderer>())
+      r->color = glm::vec4(glm::vec3(face->color) * 0.62f, face->color.a);
 }
 
 void SelectLevel::start() {
@@ -128,12 +157,14 @@ void SelectLevel::OpenlvlSelection() {
       number->setActive(true);
       if (i < tiles_.size() && tiles_[i]) openLooks_[i].applyTo(*tiles_[i]);
       icon->setActive(true);
+      markExtras(*icon, static_cast<int>(i), true);
       continue;
     }
     number->setActive(false);
     const std::size_t look = isDeepPosition(static_cast<int>(i)) ? 1 : 0;
     if (i < tiles_.size() && tiles_[i] && look < lvlLockedMat.size())
       lvlLockedMat[look].applyTo(*tiles_[i]);
+    markExtras(*icon, static_cast<int>(i), false);
     icon->setActive(false);
   }
 }

@@ -27,6 +27,8 @@ class SelectLevel : public engine::Component {
   static inline bool isCharSelectOpen = true;
   Material lvlLockedBG;                // laid out with the map; nothing reads it
   std::vector<Material> lvlLockedMat;  // 0: ordinary tile, 1: tile of a deep position
+  // The looks of the best medal a won icon shows (its child "Badge/Medal"): bronze, silver, gold.
+  std::vector<Material> medalMat;
   static inline engine::Ref<SelectLevel> mee;
 
   // How many levels each world has; icons beyond it never open, whatever is stored.
@@ -53,7 +55,10 @@ class SelectLevel : public engine::Component {
   void update() override;
 
  private:
+  // What holds the icon's tile as its first child, and its padlock as the child "Lock".
+  engine::SceneObject* holderOf(engine::SceneObject& icon, int index) const;
   engine::SceneObject* tileOf(engine::SceneObject& icon, int index) const;
+  void markExtras(engine::SceneObject& icon, int index, bool open);
   // Open looks as the scene laid them out, so a later pass can give a tile its look back.
   std::vector<engine::MeshRenderer*> tiles_;
   std::vector<Material> openLooks_;

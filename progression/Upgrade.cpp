@@ -8,6 +8,7 @@
 #include "engine/log/Log.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/CountUp.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/UIManager.h"
 #include "progression/PopupAnim.h"
@@ -57,6 +58,7 @@ void Upgrade::describe(engine::ClassBuilder& c) {
   c.field("board", &Upgrade::board);
   c.field("blackbg", &Upgrade::blackbg);
   c.field("initalpha", &Upgrade::initalpha);
+  c.field("message", &Upgrade::message);
   c.method("Open", &Upgrade::Open);
   c.method("ShowBow", &Upgrade::ShowBow);
   c.method("CheckBuyStatuss", &Upgrade::CheckBuyStatuss);
@@ -80,7 +82,17 @@ void Upgrade::awake() {
 
 void Upgrade::start() {
   ShowBow(currentbow);
+  showCoins();
+}
+
+void Upgrade::showCoins() {
   if (coins) coins->text = std::to_string(storeManager::getCoins());
+}
+
+void Upgrade::say(const std::string& text) {
+  if (!message) return;
+  message->text = text;
+  message->object().setActive(!text.empty());
 }
 
 int Upgrade::price(int bow) const {
@@ -88,13 +100,19 @@ int Upgrade::price(int bow) const {
   return bow >= 1 && i < bowcosts.size() ? bowcosts[i] : 0;
 }
 
+// The balance and the bow are read again at every opening: coins spent on the character page
+// since the shop was first shown would otherwise still show here, and a buy be refused unseen.
 void Upgrade::Open() {
   object().setActive(true);
   UIManager::isPopupOpend = true;
+  say("");
+  ShowBow(currentbow);
+  showCoins();
   popup_anim::open(*this, board.get(), animated, initalpha);
 }
 
 void Upgrade::ShowBow(int no) {
+  say("");
   for (std::size_t n = 1; n <= bows.size(); ++n) {
     engine::SceneObject* bow = bows[n - 1].get();
     if (static_cast<int>(n) != currentbow) {
@@ -143,7 +161,22 @@ void Upgrade::OnSelectClick() {
 
 void Upgrade::OnBuyClick() {
   const int cost = price(currentbow);
-  if (cost > storeManager::getCoins()) return;
+  const int have = storeManager::getCoins();
+  showCoins();
+  if (cost > have) {
+    shell::menuClick(world());
+    // The difference as a wide sum: a negative balance must not overflow it.
+    const long long missing = static_cast<long long>(cost) - have;
+    say(std::to_string(missing) + " more coins needed");
+    // The balance shakes: it is what falls short.
+    if (coins)
+      if (engine::SceneObject* chip = coins->object().parent()) {
+        engine::tween::stopAll(*chip);
+        chip->transform().setLocalEulerAngles(glm::vec3(0.0f));
+        engine::tween::punchRotation(*chip, {0, 0, 10}, 0.5f);
+      }
+    return;
+  }
   own(cost);
 }
 
@@ -154,10 +187,14 @@ void Upgrade::unlockBowWithShare() {
 }
 
 void Upgrade::own(int cost) {
+  const int before = storeManager::getCoins();
   // The coins and the bow in one write: a kill between them must not give one without the other.
   storeManager::purchase(cost, ownedKey(currentbow));
   ShowBow(currentbow);
-  if (coins) coins->text = std::to_string(storeManager::getCoins());
+  showCoins();
+  // The balance counts down to what is left, so the player sees what the bow cost.
+  if (coins)
+    if (auto* count = coins->object().getComponent<engine::ui::CountUp>()) count->countFrom(before);
 }
 
 void Upgrade::playClick() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -26,6 +27,8 @@ class Upgrade : public engine::Component {
   engine::Ref<engine::SceneObject> board;
   engine::Ref<engine::ui::Image> blackbg;
   float initalpha = 0.8f;
+  // Says why a buy was refused ("1500 more coins needed"); cleared by the next bow or buy.
+  engine::Ref<engine::ui::Text> message;
 
   void Open();
   void ShowBow(int no);
@@ -51,4 +54,6 @@ class Upgrade : public engine::Component {
  private:
   int price(int bow) const;
   void own(int price);
+  void say(const std::string& text);
+  void showCoins();
 };

@@ -6,6 +6,7 @@
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/ui/CountUp.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/UIManager.h"
 #include "progression/PopupAnim.h"
@@ -67,9 +68,14 @@ void characterSelection::girlSelectClick() {
 void characterSelection::buyGirlCharacter() {
   if (girlCost > storeManager::getCoins()) return;
   MyToast::show("Deducting 5000 coins and unlocking new world");
+  const int before = storeManager::getCoins();
   // The coins and the world in one write: a kill between them must not give one without the other.
   storeManager::purchase(girlCost, PrefKeys::kWorld2Unlock);
-  if (totalCoins) totalCoins->text = std::to_string(storeManager::getCoins());
+  if (totalCoins) {
+    totalCoins->text = std::to_string(storeManager::getCoins());
+    if (auto* count = totalCoins->object().getComponent<engine::ui::CountUp>())
+      count->countFrom(before);
+  }
   showUnlocked(*this, true);
 }
 

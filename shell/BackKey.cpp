@@ -32,6 +32,9 @@ constexpr Row kTable[] = {
     {"*", "ExitPopUp", Act::Call, "ExitPopUp", "Close"},
     {"startup", "GamePromotion.GamePromotion_obj", Act::Call, "GamePromotion", "CloseMenuad"},
     {"Menu", "Settings", Act::Call, "Settings", "OnCloseClick"},
+    {"Menu", "RecordsPage", Act::Call, "RecordsPage", "Close"},
+    {"LevelSelection", "Upgrade", Act::Call, "Upgrade", "CloseAnim"},
+    {"LevelSelection", "characterSelection", Act::Call, "characterSelection", "Close"},
     {"level*", "HelpPopUp", Act::Call, "HelpPopUp", "Close"},
     {"level*", "UIManager.Pause", Act::Call, "UIManager", "OnpauseExit"},
     // Back on the continue offer declines it; on a result page it goes home. The objective
@@ -93,6 +96,10 @@ void BackKey::OnBack() {
     if (!sceneMatches(row.scene, scene) || !showing(w, row.showing)) continue;
     switch (row.act) {
       case Act::Call:
+        // Two pages of one class (Awards and Scores): the one showing is the one to close.
+        if (engine::Component* shown = shell::findByClass(w, row.target);
+            shown && shown->call(row.method))
+          return;
         shell::callByClass(w, row.target, row.method, "BackKey");
         return;
       case Act::Load:

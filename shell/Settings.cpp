@@ -26,6 +26,10 @@ void Settings::onEnable() {
 void Settings::OnCloseClick() {
   shell::menuClick(world());
   CloseAnim();
+  // The menu comes back under the page as it closes, so the board leaves over the menu rather
+  // than over an empty scene; the page itself still goes after the full close.
+  if (engine::Component* menu = shell::findByClass(world(), "Menu", true))
+    menu->object().setActive(true);
   invoke("GoMenu", kCloseSeconds);
 }
 

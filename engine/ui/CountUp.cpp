@@ -26,27 +26,41 @@ bool parseCount(const std::string& s, long long& out) {
 void CountUp::describe(ClassBuilder& c) {
   c.field("delay", &CountUp::delay);
   c.field("duration", &CountUp::duration);
+  c.field("countOnEnable", &CountUp::countOnEnable);
 }
 
 long long CountUp::shownAt(long long value, float elapsed) const {
   const float t = std::isfinite(duration) && duration > 0.0f
-                      ? std::clamp((elapsed - delay) / duration, 0.0f, 1.0f)
-                      : (elapsed >= delay ? 1.0f : 0.0f);
+                      ? std::clamp((elapsed - wait_) / duration, 0.0f, 1.0f)
+                      : (elapsed >= wait_ ? 1.0f : 0.0f);
   // Out-quad: quick at first, settling onto the value.
   const double eased = 1.0 - double(1.0f - t) * double(1.0f - t);
-  return t >= 1.0f ? value : std::llround(double(value) * eased);
+  return t >= 1.0f ? value : start_ + std::llround(double(value - start_) * eased);
+}
+
+void CountUp::countFrom(long long start) {
+  start_ = start;
+  wait_ = 0.0f;
+  elapsed_ = 0.0f;
+  counting_ = true;
+  show();
 }
 
 void CountUp::onEnable() {
+  start_ = 0;
+  wait_ = delay;
   elapsed_ = 0.0f;
+  counting_ = countOnEnable;
   show();
 }
 
 void CountUp::onDisable() {
+  counting_ = false;
   if (Text* text = object().getComponent<Text>()) text->shownText.reset();
 }
 
 void CountUp::lateUpdate() {
+  if (!counting_) return;
   elapsed_ += world().time().deltaTime;
   show();
 }
@@ -54,8 +68,9 @@ void CountUp::lateUpdate() {
 void CountUp::show() {
   Text* text = object().getComponent<Text>();
   if (!text) return;
+  if (counting_ && elapsed_ >= wait_ + std::max(duration, 0.0f)) counting_ = false;
   long long value = 0;
-  if (!parseCount(text->text, value) || elapsed_ >= delay + std::max(duration, 0.0f)) {
+  if (!counting_ || !parseCount(text->text, value)) {
     text->shownText.reset();
     return;
   }

@@ -11,14 +11,26 @@ def pos(n):
     z = 20 - (n-1)*4.3
     x = 5.0*math.sin((n-1)*0.55)
     return x, z
+# A padlock on a locked tile, facing the camera; shown while the level is locked.
+def lock(y):
+    return {"name": "Lock", "active": False, "position": [0, y, 0], "rotation": CAMROT, "children": [
+        {"name": "Shackle", "position": [0, 0.75, 0.05], "rotation": [90, 0, 0], "mesh": {"torus": {"radius": 0.48, "tube": 0.14, "segments": 18, "sides": 6}}, "color": "#5b5b63"},
+        {"name": "Body", "mesh": {"box": [1.5, 1.25, 0.45]}, "color": "#d9a83a"},
+        {"name": "Hole", "position": [0, 0.05, -0.24], "mesh": {"box": [0.22, 0.5, 0.05]}, "color": "#3a2a14"}]}
 def icon(n):
     return {"name": f"Icon{n}", "children": [
         {"name": "Number", "position": [0, 2.8, 0], "rotation": CAMROT,
-         "components": [{"type": "DigitMesh", "text": str(n), "height": 2.4, "depth": 0.4, "color": "#fff6e6"}]},
+         "components": [{"type": "DigitMesh", "text": str(n), "height": 2.0, "depth": 0.08, "spacing": 0.8,
+                         "color": "#fff6e6", "plate": "#4a2c16"}]},
         {"name": "Body", "children": [
             {"name": "Disc", "position": [0, 0.35, 0], "mesh": {"cylinder": {"radius": 1.25, "height": 0.5, "segments": 20}}, "color": "#e0892e",
              "components": [{"type": "Collider", "shape": "box", "size": [2.6, 3.6, 2.6], "center": [0, 1.2, 0], "trigger": True}]},
-            {"name": "Rim", "position": [0, 0.12, 0], "mesh": {"cylinder": {"radius": 1.45, "height": 0.2, "segments": 20}}, "color": "#a85a1c"}]}]}
+            {"name": "Rim", "position": [0, 0.12, 0], "mesh": {"cylinder": {"radius": 1.45, "height": 0.2, "segments": 20}}, "color": "#a85a1c"}]},
+        # The best medal won here, on top of the number's board and facing the camera; shown once won.
+        {"name": "Badge", "position": [0, 2.8, 0], "rotation": CAMROT, "children": [
+            {"name": "Medal", "active": False, "position": [0, 2.3, -0.15], "rotation": [90, 0, 0],
+             "mesh": {"cylinder": {"radius": 0.85, "height": 0.1, "segments": 24}}, "color": "#f5c431", "children": [
+                {"name": "Rim", "position": [0, 0.06, 0], "mesh": {"torus": {"radius": 0.85, "tube": 0.12, "segments": 24, "sides": 6}}, "color": "#b07d12"}]}]}]}
 spots = []
 paths = []
 for n in range(1, 51):
@@ -29,9 +41,9 @@ for n in range(1, 51):
             tile,
             {"name": "Rise", "position": [0, 0.05, 0], "children": [
                 {"name": "Pillar", "position": [0, 0.6, 0], "mesh": {"box": [1.6, 1.2, 1.6]}, "color": "#9b7b55", "children": [
-                    {**icon(n), "position": [0, 0.6, 0]}]}]}]})
+                    {**icon(n), "position": [0, 0.6, 0]}]}]}, lock(2.15)]})
     else:
-        spots.append({"name": f"Spot{n}", "position": [x, 0, z], "children": [tile, icon(n)]})
+        spots.append({"name": f"Spot{n}", "position": [x, 0, z], "children": [tile, icon(n), lock(0.95)]})
     if n < 50:
         x2, z2 = pos(n+1)
         dx, dz = x2-x, z2-z
@@ -69,7 +81,10 @@ def coins(offset):
     return {"name": "Coins", "components": [{"type": "RectBox", "offset": offset, "size": [170, 50]}, {"type": "Image", "style": "hud-chip", "color": "#ffffff"}],
             "children": [{"name": "Icon", "components": [{"type": "RectBox", "offset": [-58, 0], "size": [40, 40]},
                                                           {"type": "Text", "icon": "coins", "fontSize": 28, "color": "#ffd34d"}]},
-                         text("Text", "0", [20, 0], [110, 44], 28, "#ffd34d", True)]}
+                         # The balance counts down from the old one after a purchase.
+                         {**text("Text", "0", [20, 0], [110, 44], 28, "#ffd34d", True),
+                          "components": text("Text", "0", [20, 0], [110, 44], 28, "#ffd34d", True)["components"] +
+                                        [{"type": "CountUp", "duration": 0.8, "countOnEnable": False}]}]}
 def text(name, t, pos, size, fs, color="#3b2a1a", bold=False, align="center"):
     return {"name": name, "components": [{"type": "RectBox", "offset": pos, "size": size},
             {"type": "Text", "text": t, "fontSize": fs, "color": color, "bold": bold, "alignment": align}]}
@@ -83,7 +98,7 @@ shop = {"name": "Shop", "components": [
     {"type": "RectBox", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
     {"type": UP, "text1": "Board/Stats/Length/Text", "text2": "Board/Stats/Weight/Text", "text3": "Board/Stats/Range/Text",
      "coins": "Board/Coins/Text", "statustext": "Board/Status/Label", "bowcost": "Board/Cost/Text", "buybtn": "Board/Buy",
-     "statusdisp": "Board/Status", "bows": [f"Board/{BOWS}/Bow{b+1}" for b in range(5)], "board": "Board", "blackbg": "Backdrop",
+     "statusdisp": "Board/Status", "message": "Board/Message", "bows": [f"Board/{BOWS}/Bow{b+1}" for b in range(5)], "board": "Board", "blackbg": "Backdrop",
      "animated": ["Board/Prev", "Board/Next", "Board/Play", "Board/Home", "Board/Close"]}],
   "children": [
     {"use": "Backdrop", "name": "Backdrop", "override": {"Image.color": "#00000000"}},
@@ -99,6 +114,7 @@ shop = {"name": "Shop", "components": [
       {"name": "Cost", "children": [text("Text", "Cost: 0", [200, -20], [400, 44], 30, "#a85a1c", True)]},
       ibtn("Buy", "coins", "Buy", SHOP, (UP, "OnBuyClick"), [200, -85, 0], [220, 64], "button-go"),
       ibtn("Status", "check", "Select", SHOP, (UP, "OnSelectClick"), [200, -50, 0], [260, 64], "button-secondary"),
+      {**text("Message", "", [200, -137], [420, 30], 22, "#b3261e", True), "active": False},
       ibtn("Play", "play", "Play", SHOP, (UP, "playClick"), [120, -200, 0], [300, 92], "button-go", {"Label/Text.fontSize": 40, "Icon/Text.fontSize": 40}),
       ibtn("Home", "home", "Home", SHOP, (UP, "homeClick"), [-200, -200, 0], [220, 70], "button-secondary"),
       ibtn("Close", "close", None, SHOP, (UP, "CloseAnim"), [395, 245, 0], [64, 64], "button-close", {"Icon/Text.fontSize": 30})]}]}
@@ -115,7 +131,7 @@ chars = {"name": "Characters", "components": [
     {"type": "RectBox", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
     {"type": CS, "board": "Board", "blackbg": "Backdrop", "totalCoins": "Board/Coins/Text",
      "girlBuyObj": "Board/Girl/Buy", "girlSelectObj": "Board/Girl/Select",
-     "animated": ["Board/Boy/Select", "Board/Girl/Buy", "Board/Girl/Select", "Board/Close"]}],
+     "animated": ["Board/Boy/Select", "Board/Girl/Buy/Unlock", "Board/Girl/Select", "Board/Close"]}],
   "children": [
     {"use": "Backdrop", "name": "Backdrop", "override": {"Image.color": "#00000000"}},
     {"use": "PageBoard", "name": "Board", "override": {"RectBox.size": [860, 560], "Frame/Title/Text.text": "Choose your archer"}, "children": [
@@ -141,13 +157,14 @@ scene = {
     {"use": "MenuSoundTable", "name": "MenuSound"},
     {"use": "BackKey", "name": "BackKey"},
     {"name": "Map", "children": [
-        {"name": "Ground", "position": [0, -0.3, -85], "mesh": {"box": [80, 0.4, 260]}, "color": "#6fa24f"},
+        {"name": "Ground", "position": [60, -0.3, -85], "mesh": {"box": [280, 0.4, 420]}, "color": "#6fa24f"},
         {"name": "Path", "children": paths},
         {"name": "Spots", "children": spots},
         {"name": "Trees", "children": trees}]},
     {"name": "SelectLevel", "components": [{"type": "SelectLevel", "Icon": icons, "cam": "/Main Camera", "levelsParent": "/Map",
         "backBtn": "/Canvas/Back", "chooseCharBtn": "/Canvas/Character",
-        "lvlLockedBG": {"color": "#55555580"}, "lvlLockedMat": [{"color": "#8c8c84"}, {"color": "#6a6a78"}]}]},
+        "lvlLockedBG": {"color": "#55555580"}, "lvlLockedMat": [{"color": "#8c8c84"}, {"color": "#6a6a78"}],
+        "medalMat": [{"color": "#cd8545"}, {"color": "#d3d9df"}, {"color": "#f5c431"}]}]},
     {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
         ibtn("Back", "home", "Back", "/SelectLevel", ("SelectLevel", "OnBackClick"), [0, 0, 0], [200, 70], "button-secondary",
              {"RectBox.anchorMin": [0, 1], "RectBox.anchorMax": [0, 1], "RectBox.pivot": [0, 1], "RectBox.offset": [20, -20]}),
