@@ -91,6 +91,7 @@ void RecordsPage::fillWorld(int worldNo, engine::SceneObject* grid, Tally& tally
     c->transform().setLocalPosition(
         {(static_cast<float>(col) - 0.5f * static_cast<float>(inRow - 1)) * pitch.x,
          -static_cast<float>(row) * pitch.y, 0.0f});
+    c->setName("Level" + std::to_string(level));
     c->setActive(true);
 
     const bool locked = level > open;

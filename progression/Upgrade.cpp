@@ -120,7 +120,14 @@ void Upgrade::ShowBow(int no) {
       continue;
     }
     if (bow) {
+      if (bowScales_.size() < bows.size()) {
+        bowScales_.clear();
+        for (const auto& b : bows)
+          bowScales_.push_back(b ? b->transform().localScale() : glm::vec3(1));
+      }
       bow->setActive(true);
+      engine::tween::stopAll(*bow);
+      bow->transform().setLocalScale(bowScales_[n - 1]);
       engine::tween::scaleXY(bow, {0, 0}, 0.5f).from();
     }
     if (bowcost) bowcost->text = "Cost: " + std::to_string(price(currentbow));
@@ -167,7 +174,7 @@ void Upgrade::OnBuyClick() {
     shell::menuClick(world());
     // The difference as a wide sum: a negative balance must not overflow it.
     const long long missing = static_cast<long long>(cost) - have;
-    say(std::to_string(missing) + " more coins needed");
+    say(std::to_string(missing) + (missing == 1 ? " more coin needed" : " more coins needed"));
     // The balance shakes: it is what falls short.
     if (coins)
       if (engine::SceneObject* chip = coins->object().parent()) {

@@ -56,4 +56,6 @@ class Upgrade : public engine::Component {
   void own(int price);
   void say(const std::string& text);
   void showCoins();
+  // Each bow's scale as laid out, so a bow shown again mid-growth still grows to full size.
+  std::vector<glm::vec3> bowScales_;
 };

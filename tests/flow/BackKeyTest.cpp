@@ -10,9 +10,12 @@ TEST_F(Flow, BackLeavesOrStaysByScene) {
     const char* scene;
     const char* after;
   };
-  // The start-up chain cannot be skipped; the map, the placeholders and the test scenes go back.
-  const Case cases[] = {{"startup", "startup"},     {"intro", "intro"}, {"loading", "loading"},
-                        {"LevelSelection", "Menu"}, {"level2", "Menu"}, {"AdsTest", "Menu"},
+  // The start-up chain cannot be skipped; the placeholders and the test scenes go back. The map
+  // opens with the archer page over it, which back closes first (the map's tests go on from
+  // there).
+  const Case cases[] = {{"startup", "startup"}, {"intro", "intro"},
+                        {"loading", "loading"}, {"LevelSelection", "LevelSelection"},
+                        {"level2", "Menu"},     {"AdsTest", "Menu"},
                         {"MenuScene", "Menu"}};
   for (const Case& c : cases) {
     ASSERT_TRUE(game.open(c.scene)) << c.scene;

@@ -1,6 +1,8 @@
 // The menu through its real scene: entry tweens and camera drift at chosen times, the settings
 // page and its sound label shared with the pause page, and the more-games link.
 #include "engine/core/World.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/ui/Image.h"
 #include "gameplay/UIManager.h"
 #include "platform/settings/Settings.h"
 #include "shell/Links.h"
@@ -80,9 +82,81 @@ TEST_F(MenuFlow, SettingsOpensOverTheMenuAndClosesBackToIt) {
   EXPECT_NEAR(backdrop->color.a, 0.8f, 0.01f);
   tap("/Canvas/SettingsPage/Board/Close");
   EXPECT_TRUE(active("/Canvas/SettingsPage"));
+  EXPECT_TRUE(active(kPage)) << "the menu shows under the page as it leaves, not an empty scene";
   game.step(60);
   EXPECT_FALSE(active("/Canvas/SettingsPage"));
   EXPECT_TRUE(active(kPage));
+}
+
+// Awards: every level of both worlds with its best medal, a lock where it is not open yet and a
+// dash where it is open but not won; Scores: the bests and their total. Read at each opening.
+TEST_F(MenuFlow, AwardsAndScoresShowEveryLevelsRecordInBothWorlds) {
+  auto& store = engine::prefs();
+  store.setInt("lvlsUnlocked", 4);
+  store.setInt("ForestMedal1", 3);
+  store.setInt("ForestBest1", 400);
+  store.setInt("ForestMedal3", 1);
+  store.setInt("ForestBest3", 120);
+  openMenu();
+  game.step(80);
+  auto cell = [&](const char* page, const char* world, int level) {
+    return std::string("/Canvas/") + page + "/Board/" + world + "/Cells/Level" +
+           std::to_string(level);
+  };
+  auto shows = [&](const std::string& c) {
+    for (const char* part : {"Medal", "Score", "Lock", "None"})
+      if (active(c + "/" + part)) return std::string(part);
+    return std::string("nothing");
+  };
+
+  tap(std::string(kPage) + "/Corner/Awards");
+  ASSERT_TRUE(active("/Canvas/AwardsPage"));
+  EXPECT_EQ(obj("/Canvas/AwardsPage/Board/Forest/Cells").childCount(), 13u);
+  EXPECT_EQ(obj("/Canvas/AwardsPage/Board/City/Cells").childCount(), 8u);
+  const struct {
+    int level;
+    const char* shows;
+    const char* style;
+  } forest[] = {{1, "Medal", "medal-gold"},
+                {2, "None", ""},
+                {3, "Medal", "medal-bronze"},
+                {4, "None", ""},
+                {5, "Lock", ""},
+                {13, "Lock", ""}};
+  for (const auto& c : forest) {
+    SCOPED_TRACE(c.level);
+    const std::string at = cell("AwardsPage", "Forest", c.level);
+    EXPECT_EQ(text(at + "/Number"), std::to_string(c.level));
+    EXPECT_EQ(shows(at), c.shows);
+    if (*c.style) {
+      EXPECT_EQ(obj(at + "/Medal").getComponent<engine::ui::Image>()->style, c.style);
+    }
+  }
+  EXPECT_EQ(shows(cell("AwardsPage", "City", 1)), "Lock") << "the city is not bought yet";
+  EXPECT_TRUE(active("/Canvas/AwardsPage/Board/City/Note"));
+  EXPECT_EQ(text("/Canvas/AwardsPage/Board/Total/Text"), "Gold 1    Silver 0    Bronze 1");
+  back();
+  game.step(61);
+  EXPECT_FALSE(active("/Canvas/AwardsPage"));
+
+  // Won since: the city, bought and played, shows on the next opening.
+  store.setInt("world2Unlock", 1);
+  store.setInt("CityMedal1", 2);
+  store.setInt("CityBest1", 650);
+  tap(std::string(kPage) + "/Corner/Scores");
+  ASSERT_TRUE(active("/Canvas/ScoresPage"));
+  EXPECT_EQ(shows(cell("ScoresPage", "Forest", 1)), "Score");
+  EXPECT_EQ(text(cell("ScoresPage", "Forest", 1) + "/Score"), "400");
+  EXPECT_EQ(shows(cell("ScoresPage", "Forest", 2)), "None");
+  EXPECT_EQ(text(cell("ScoresPage", "City", 1) + "/Score"), "650");
+  EXPECT_EQ(shows(cell("ScoresPage", "City", 2)), "Lock");
+  EXPECT_FALSE(active("/Canvas/ScoresPage/Board/City/Note"));
+  EXPECT_EQ(text("/Canvas/ScoresPage/Board/Total/Text"), "Total  1170");
+  back();  // the page that shows closes, though the awards page comes first in the scene
+  game.step(61);
+  EXPECT_FALSE(active("/Canvas/ScoresPage"));
+  EXPECT_EQ(scene(), "Menu");
+  EXPECT_FALSE(active("/Canvas/ExitPage"));
 }
 
 TEST_F(MenuFlow, TheSoundLabelIsSharedWithThePausePage) {

@@ -166,5 +166,77 @@ TEST_F(Map, BackGoesToTheMenuAndAsksForTheCharacterPageNextTime) {
   EXPECT_TRUE(reach("Menu", 5));
 }
 
+// Back closes what is on top of the map first: the archer page, then the shop; only back on the
+// bare map leaves for the menu.
+TEST_F(Map, BackClosesTheArcherPageAndTheShopBeforeLeavingTheMap) {
+  openMap(1, true);
+  ASSERT_TRUE(active("/Canvas/Characters"));
+  back();
+  game.step(61);
+  EXPECT_FALSE(active("/Canvas/Characters"));
+  EXPECT_FALSE(UIManager::isPopupOpend);
+  EXPECT_EQ(scene(), "LevelSelection");
+
+  map().LoadLevel(1);
+  game.step(60);
+  ASSERT_TRUE(active("/Canvas/Shop"));
+  back();
+  game.step(61);
+  EXPECT_FALSE(active("/Canvas/Shop"));
+  EXPECT_EQ(scene(), "LevelSelection");
+  EXPECT_EQ(GameManager::selectedWorld, 1);
+
+  back();
+  EXPECT_TRUE(reach("Menu", 5));
+}
+
+// A locked tile carries a padlock; an open one shows the best medal won on it, in its colour,
+// and the medals follow the world the map shows.
+TEST_F(Map, TilesShowALockWhenLockedAndTheBestMedalWhenWon) {
+  store(PrefKeys::kLvlsUnlocked, 6);
+  store(PrefKeys::kCitylvlsUnlocked, 2);
+  store(PrefKeys::kWorld2Unlock, 1);
+  store("ForestMedal1", 3);
+  store("ForestMedal2", 1);
+  store("ForestMedal6", 2);  // a raised position
+  store("CityMedal2", 2);
+  store("ForestMedal3", 9);  // no medal: shown as none
+  openMap(1);
+  auto lock = [&](int n) {
+    engine::SceneObject* icon = map().Icon[static_cast<std::size_t>(n - 1)].get();
+    engine::SceneObject* holder =
+        SelectLevel::isDeepPosition(n - 1) ? icon->parent()->parent()->parent() : icon->parent();
+    return holder->find("Lock")->activeSelf();
+  };
+  auto medal = [&](int n) -> engine::SceneObject* {
+    engine::SceneObject* m = map().Icon[static_cast<std::size_t>(n - 1)]->find("Badge/Medal");
+    return m && m->activeInHierarchy() ? m : nullptr;
+  };
+  auto colour = [&](int n) { return medal(n)->getComponent<engine::MeshRenderer>()->color; };
+  const struct {
+    int level;
+    bool locked;
+    int medal;  // 0 none, else 1 bronze .. 3 gold
+  } forest[] = {{1, false, 3}, {2, false, 1}, {3, false, 0}, {5, false, 0},
+                {6, false, 2}, {7, true, 0},  {14, true, 0}};
+  for (const auto& c : forest) {
+    SCOPED_TRACE(c.level);
+    EXPECT_EQ(lock(c.level), c.locked);
+    EXPECT_EQ(medal(c.level) != nullptr, c.medal != 0);
+    if (c.medal) {
+      EXPECT_EQ(colour(c.level), map().medalMat[c.medal - 1].color);
+    }
+  }
+  EXPECT_TRUE(game.log().contains("which is no medal"));
+
+  GameManager::selectedWorld = 2;
+  map().OpenlvlSelection();
+  EXPECT_EQ(medal(1), nullptr);
+  ASSERT_NE(medal(2), nullptr);
+  EXPECT_EQ(colour(2), map().medalMat[1].color);
+  EXPECT_TRUE(lock(3));
+  EXPECT_FALSE(lock(2));
+}
+
 }  // namespace
 }  // namespace map_test

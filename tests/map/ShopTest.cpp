@@ -140,6 +140,59 @@ TEST_F(Shop, ClosingHidesThePageAfterASecondAndComingBackShowsTheLastBow) {
 
 constexpr const char* kChars = "/Canvas/Characters/Board";
 
+// Coins spent elsewhere since the shop was last open (the girl's world) show when it opens
+// again: the balance is read at every opening, not only on the page's first frame.
+TEST_F(Shop, TheShopReadsTheBalanceEachTimeItOpens) {
+  openShop(6500);
+  EXPECT_EQ(text(at("Coins/Text")), "6500");
+  shop().CloseAnim();
+  game.step(61);
+  storeManager::removeCoins(5000);
+  map().LoadLevel(1);
+  game.step();
+  EXPECT_EQ(text(at("Coins/Text")), "1500");
+}
+
+// A refused buy says what is missing and changes nothing stored; a buy counts the balance down
+// to what is left.
+TEST_F(Shop, ARefusedBuySaysWhatIsMissingAndABuyCountsTheCoinsDown) {
+  const struct {
+    int balance;
+    const char* says;
+  } refused[] = {{1000, "500 more coins needed"},
+                 {1499, "1 more coin needed"},
+                 {-200, "1700 more coins needed"}};
+  openShop();
+  shop().OnNextBowClick();  // bow 2, 1500 coins
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.balance);
+    store(PrefKeys::kCoins, c.balance);
+    tap(at("Buy"));
+    EXPECT_TRUE(active(at("Message")));
+    EXPECT_EQ(text(at("Message")), c.says);
+    EXPECT_EQ(text(at("Coins/Text")), std::to_string(c.balance));
+    EXPECT_FALSE(engine::prefs().hasKey("ZentraBuy2"));
+    EXPECT_EQ(storeManager::getCoins(), c.balance);
+  }
+  shop().OnNextBowClick();
+  EXPECT_FALSE(active(at("Message"))) << "another bow, no stale message";
+  shop().OnPrevBowClick();
+
+  store(PrefKeys::kCoins, 2000);
+  tap(at("Buy"));
+  EXPECT_TRUE(engine::prefs().hasKey("ZentraBuy2"));
+  EXPECT_FALSE(active(at("Message")));
+  auto* coins = game.find(at("Coins/Text"))->getComponent<engine::ui::Text>();
+  EXPECT_EQ(coins->text, "500");
+  game.step(10);
+  ASSERT_TRUE(coins->shownText);
+  const int midway = std::stoi(*coins->shownText);
+  EXPECT_LT(midway, 2000);
+  EXPECT_GT(midway, 500);
+  game.step(60);
+  EXPECT_FALSE(coins->shownText) << "the count ends on the balance itself";
+}
+
 TEST_F(Map, TheGirlsWorldIsBoughtWithExactlyFiveThousandCoins) {
   for (const int coins : {4999, 5000}) {
     SCOPED_TRACE(coins);

@@ -163,6 +163,36 @@ TEST_F(Outcome, TheUnlockCounterGrowsOnlyFromTheNewestLevelOfItsWorld) {
   }
 }
 
+// Each level keeps its best medal and score in keys of its own world, the better of what was
+// stored and what was just won, while the shared best-score key keeps its old meaning.
+TEST_F(Outcome, EachLevelKeepsItsBestMedalAndScoreInItsWorld) {
+  struct Case {
+    int world, level, storedMedal, storedBest, score, arrowsLeft, medalAfter, bestAfter;
+    const char *medalKey, *bestKey;
+  };
+  const Case cases[] = {
+      {1, 4, 0, -1, 230, 2, 3, 230, "ForestMedal4", "ForestBest4"},   // first win: gold
+      {1, 4, 3, 230, 120, 0, 3, 230, "ForestMedal4", "ForestBest4"},  // a worse replay
+      {1, 4, 1, 300, 310, 1, 2, 310, "ForestMedal4", "ForestBest4"},  // better on both
+      {1, 11, 0, -1, 0, 5, 1, 0, "ForestMedal11", "ForestBest11"},    // a nil score is a best
+      {2, 3, 2, 90, 80, 2, 3, 90, "CityMedal3", "CityBest3"},         // gold, lower score
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.medalKey + std::string(" ") + std::to_string(c.score));
+    engine::setPrefs(nullptr);
+    if (c.storedMedal) engine::prefs().setInt(c.medalKey, c.storedMedal);
+    if (c.storedBest >= 0) engine::prefs().setInt(c.bestKey, c.storedBest);
+    open(c.level);
+    GameManager::selectedWorld = c.world;
+    win(c.score, c.arrowsLeft);
+    EXPECT_EQ(stored(c.medalKey), c.medalAfter);
+    EXPECT_TRUE(engine::prefs().hasKey(c.bestKey));
+    EXPECT_EQ(stored(c.bestKey), c.bestAfter);
+    const char* other = c.world == 1 ? "CityMedal" : "ForestMedal";
+    EXPECT_FALSE(engine::prefs().hasKey(other + std::to_string(c.level)));
+  }
+}
+
 // ---- complete page: medal, sound, archer ----
 
 struct MedalCase {
@@ -317,8 +347,10 @@ TEST_F(Outcome, TheWholeOutcomeIsStoredInOneBatch) {
   seen->outside.clear();
   win(230, 2);
   EXPECT_EQ(seen->batches, 1);
-  EXPECT_EQ(seen->inBatch, (std::vector<std::string>{"ZentravaBestScore1", "totalScore", "coins",
-                                                     "lvlsUnlocked"}));
+  // The level's own medal and best go in the same batch as the keys every install already has.
+  EXPECT_EQ(seen->inBatch,
+            (std::vector<std::string>{"ZentravaBestScore1", "totalScore", "coins", "lvlsUnlocked",
+                                      "ForestMedal4", "ForestBest4"}));
   EXPECT_TRUE(seen->outside.empty()) << seen->outside.front();
 }
 
