@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/ShellQuote.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -27,8 +28,8 @@ struct RunResult {
 
 RunResult run(const std::string& args, const std::string& env = "") {
   // System libraries (the display bus, the GL driver) keep memory until exit on purpose.
-  const std::string cmd = env + "LSAN_OPTIONS=suppressions=" + FLETCH_TEST_SOURCE_DIR +
-                          "/tests/render/lsan-system.supp " + FLETCH_BIN + " " + args + " 2>&1";
+  const std::string cmd = env + testing_support::lsanSystemSuppressions(FLETCH_TEST_SOURCE_DIR) +
+                          " " + testing_support::shellQuote(FLETCH_BIN) + " " + args + " 2>&1";
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
   std::string out;
   std::array<char, 4096> buf{};
@@ -70,7 +71,8 @@ TEST(App, CommandLineAnswersAndRefuses) {
 
 TEST(App, ValidateFailsOnABrokenFile) {
   const RunResult good =
-      run(std::string("validate ") + FLETCH_TEST_CONTENT_DIR + "/scenes/startup.json");
+      run("validate " + testing_support::shellQuote(std::string(FLETCH_TEST_CONTENT_DIR) +
+                                                    "/scenes/startup.json"));
   EXPECT_EQ(good.code, 0) << good.output;
   EXPECT_NE(good.output.find("startup.json: ok"), std::string::npos) << good.output;
   testing_support::TempDir dir;

@@ -11,6 +11,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/ClipLibrary.h"
 #include "engine/log/Log.h"
+#include "tests/support/ShellQuote.h"
 #include "tests/support/TempDir.h"
 
 using namespace engine;
@@ -163,7 +164,8 @@ TEST(AudioSoundgen, IdsResolveThroughTheIndex) {
 
 TEST(AudioSoundgen, OutputIsTheSameOnEveryRun) {
   testing_support::TempDir out;
-  const std::string cmd = std::string(FLETCH_SOUNDGEN) + " '" + out.path().string() + "'";
+  const std::string cmd = testing_support::shellQuote(FLETCH_SOUNDGEN) + " " +
+                          testing_support::shellQuote(out.path().string());
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   const fs::path built = generatedSounds();
   std::size_t files = 0;

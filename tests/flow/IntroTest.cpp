@@ -12,6 +12,7 @@
 #include "platform/movie/MovieImage.h"
 #include "platform/settings/Settings.h"
 #include "tests/flow/FlowFixture.h"
+#include "tests/support/ShellQuote.h"
 #include "tests/support/TempDir.h"
 
 namespace flow_test {
@@ -28,10 +29,11 @@ struct Shot {
 
 Shot screenshot(const std::filesystem::path& dir, int frames) {
   const auto png = dir / ("intro-" + std::to_string(frames) + ".png");
-  const std::string cmd = std::string("SDL_VIDEODRIVER=offscreen LSAN_OPTIONS=suppressions=") +
-                          FLETCH_TEST_SOURCE_DIR + "/tests/render/lsan-system.supp " + FLETCH_BIN +
-                          " --scene intro --frames " + std::to_string(frames) + " --screenshot " +
-                          png.string() + " --data-dir " + dir.string() + " > /dev/null 2>&1";
+  const std::string cmd = "SDL_VIDEODRIVER=offscreen " +
+                          testing_support::lsanSystemSuppressions(FLETCH_TEST_SOURCE_DIR) + " " +
+                          testing_support::shellQuote(FLETCH_BIN) + " --scene intro --frames " +
+                          std::to_string(frames) + " --screenshot " + png.string() +
+                          " --data-dir " + dir.string() + " > /dev/null 2>&1";
   EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
   Shot s;
   int n = 0;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include "tests/support/ShellQuote.h"
 
 namespace flow_test {
 
@@ -17,7 +18,7 @@ struct GameRun {
 };
 
 inline GameRun runGame(const std::string& args) {
-  const std::string cmd = std::string(FLETCH_BIN) + " " + args + " 2>&1";
+  const std::string cmd = testing_support::shellQuote(FLETCH_BIN) + " " + args + " 2>&1";
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
   GameRun run;
   if (!pipe) return run;
