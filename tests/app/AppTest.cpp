@@ -402,8 +402,9 @@ TEST(App, WithoutAGpuContextItSaysSoAndOffersHeadless) {
 TEST(App, CityLevelOpenedDirectlyPlaysInTheCityWorld) {
   testing_support::TempDir dir;
   const RunResult r = run("--headless --scene level2 --level 3 --frames 900 --script " +
-                          std::string(FLETCH_TEST_SOURCE_DIR) +
-                          "/tests/levels/scripts/city3.json --data-dir " + dir.path().string());
+                          testing_support::shellQuote(std::string(FLETCH_TEST_SOURCE_DIR) +
+                                                      "/tests/levels/scripts/city3.json") +
+                          " --data-dir " + dir.path().string());
   EXPECT_EQ(r.code, 0) << r.output;
   EXPECT_NE(r.output.find("remainingArrows="), std::string::npos) << r.output;
 }

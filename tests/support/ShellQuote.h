@@ -21,11 +21,11 @@ inline std::string shellQuote(std::string_view s) {
   return out;
 }
 
-// LSAN_OPTIONS naming the system libraries' suppressions, as one shell word; the sanitizer's own
-// option parser needs the path quoted again when it holds a space.
+// LSAN_OPTIONS naming the system libraries' suppressions, as a shell assignment; the sanitizer's
+// own option parser needs the path quoted again when it holds a space.
 inline std::string lsanSystemSuppressions(std::string_view sourceDir) {
-  return shellQuote("LSAN_OPTIONS=suppressions=\"" + std::string(sourceDir) +
-                    "/tests/render/lsan-system.supp\"");
+  return "LSAN_OPTIONS=" + shellQuote("suppressions=\"" + std::string(sourceDir) +
+                                      "/tests/render/lsan-system.supp\"");
 }
 
 }  // namespace testing_support
