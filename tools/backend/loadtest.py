@@ -4,7 +4,7 @@ sample front (tools/backend/haproxy.cfg), and thousands of simulated devices tha
 the title data, register for push and hold a long-poll; then one push is posted to each device.
 
 Run it under a throwaway cluster:
-  pg_virtualenv -v 15 /usr/bin/python3 tools/backend/loadtest.py --instances 3 --devices 5000 [--kill]
+  tools/backend/with-postgres /usr/bin/python3 tools/backend/loadtest.py --instances 3 --devices 5000 [--kill]
 
 It reports throughput, p50/p99 latency per call, errors, and the notifications lost (posted,
 never received) and doubled (shown twice to a device; a repeat of an id it already holds is

@@ -380,6 +380,8 @@ def make_app(backend, log):
     async def handle(request):
         started = time.monotonic()
         response = await dispatch(request)
+        if request.path == "/health" and response.status == 200:
+            return response  # the front asks every second; only a failing answer is news
         # Paths and statuses only: headers (sessions, tokens) and bodies are never logged.
         log("%s %s %d %.0fms" % (request.method, request.path[:100], response.status,
                                  (time.monotonic() - started) * 1000))

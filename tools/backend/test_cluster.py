@@ -86,6 +86,11 @@ class ClusterTest(unittest.TestCase):
                 self.assertLess(time.monotonic() - held.started, 2.5, "woken by the post, not by the wait")
                 self.assertEqual([n["id"] for n in held.answer[1]["notifications"]], [posted["id"]])
                 poller.call("/push/poll", {"after": held.answer[1]["next"], "wait": 0}, token=device["token"])
+        # The front logs each call, but no header: the token is in none of its lines.
+        with open(self.front_log.name) as f:
+            front_log = f.read()
+        self.assertIn("/push/poll", front_log)
+        self.assertNotIn(device["token"], front_log)
 
     def test_a_stopping_instance_hands_its_polls_back_and_loses_nothing(self):
         devices = [self.via_front.register("d-drain-%d" % i) for i in range(12)]
@@ -136,8 +141,12 @@ class ClusterTest(unittest.TestCase):
 
     def test_the_instances_recover_when_the_database_restarts(self):
         device = self.via_front.register("d-restart")
-        subprocess.run(["pg_ctlcluster", os.environ.get("PGVERSION", "15"), "regress", "restart"],
-                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        cluster = ["pg_ctlcluster", os.environ.get("PGVERSION", "15"), "regress"]
+        subprocess.run(cluster + ["stop", "-m", "fast"], check=True, capture_output=True)
+        # Stop can return while the old server's pid file is still there; start would refuse.
+        self.assertTrue(testkit.wait_until(
+            lambda: subprocess.run(cluster + ["status"], capture_output=True).returncode == 3, 10))
+        subprocess.run(cluster + ["start"], check=True, capture_output=True)
         # Every instance answers again, and its listener wakes a poll when a push is posted.
         for i in range(3):
             self.assertTrue(testkit.wait_until(lambda: self.answers(self.direct(i)), 20),
