@@ -24,9 +24,17 @@ trap 'rm -rf "$work"' EXIT
 
 # Progress a shot starts from, as the game stores it (key=value of whole numbers), or -.
 # ArrowsCount: arrows the player keeps in store, which the continue offer lets them spend.
+# map, awards, scores: a player part-way through both worlds, with a medal and a best score on
+# every level won (ForestMedalN / CityMedalN: 1 bronze, 2 silver, 3 gold).
+played="lvlsUnlocked=9 CitylvlsUnlocked=3 world2Unlock=1 coins=2300
+  ForestMedal1=3 ForestBest1=400 ForestMedal2=2 ForestBest2=350 ForestMedal3=1 ForestBest3=120
+  ForestMedal4=3 ForestBest4=520 ForestMedal5=3 ForestBest5=610 ForestMedal6=2 ForestBest6=300
+  ForestMedal7=3 ForestBest7=700 ForestMedal8=1 ForestBest8=150
+  CityMedal1=2 CityBest1=450 CityMedal2=3 CityBest2=800"
 store_for() {
   case $1 in
     continue-offer-stored) echo "ArrowsCount=12" ;;
+    map | awards | scores) echo "$played" ;;
     *) echo - ;;
   esac
 }
@@ -36,6 +44,8 @@ shots=(
   "menu                  150 -            --scene Menu"
   "settings              170 settings     --scene Menu"
   "exit                  170 exit         --scene Menu"
+  "awards                230 awards       --scene Menu"
+  "scores                230 scores       --scene Menu"
   "character             120 -            --scene LevelSelection"
   "map                   200 map          --scene LevelSelection"
   "shop                  270 shop         --scene LevelSelection"
