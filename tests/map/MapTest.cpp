@@ -2,6 +2,8 @@
 // by the icon's name, and the re-marking when the character page changes the world.
 #include <gtest/gtest.h>
 
+#include "engine/input/Pointer.h"
+#include "engine/ui/UiSystem.h"
 #include "engine/view/MeshRenderer.h"
 #include "gameplay/UIManager.h"
 #include "progression/DigitMesh.h"
@@ -164,6 +166,23 @@ TEST_F(Map, BackGoesToTheMenuAndAsksForTheCharacterPageNextTime) {
   tap("/Canvas/Back");
   EXPECT_TRUE(SelectLevel::isCharSelectOpen);
   EXPECT_TRUE(reach("Menu", 5));
+}
+
+// The map's own buttons take their presses: pressing the archer button and dragging from it
+// neither slides the map nor reaches an icon behind it.
+TEST_F(Map, APressOnAButtonOfTheMapIsNoDragAndNoTap) {
+  openMap(1);
+  const float goal = map().mul.z;
+  const auto r = world().system<engine::ui::UiSystem>().screenRect(obj("/Canvas/Character"));
+  const glm::vec2 on{r.x + r.width / 2, r.y + r.height / 2};
+  game.drag(on, on - glm::vec2{300, 0}, 10);
+  EXPECT_TRUE(world().system<engine::Pointer>().taken());
+  EXPECT_FALSE(map()._ondown);
+  EXPECT_FLOAT_EQ(map().mul.z, goal);
+  game.release();
+  game.step(5);
+  EXPECT_FALSE(active("/Canvas/Shop"));
+  EXPECT_FALSE(world().system<engine::Pointer>().taken());
 }
 
 // Back closes what is on top of the map first: the archer page, then the shop; only back on the
