@@ -1,6 +1,8 @@
 // Frame gathering. Mesh descriptions are parsed once per renderer and again only if changed.
 #include "engine/view/FrameCollector.h"
 
+#include <atomic>
+
 #include "engine/log/Log.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/view/Camera.h"
@@ -8,13 +10,19 @@
 
 namespace engine {
 
+std::uint64_t MeshSpec::nextStamp() {
+  // Atomic, so that a description set off the main thread still gets a stamp of its own.
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 render::MeshId FrameCollector::meshFor(MeshRenderer& r) {
-  if (r.resolvedMesh_ == r.mesh) return r.meshId_;
-  r.resolvedMesh_ = r.mesh;
+  if (r.resolvedMesh_ == r.mesh.stamp()) return r.meshId_;
+  r.resolvedMesh_ = r.mesh.stamp();
   r.meshId_ = render::MeshId::None;
   if (r.mesh.is_null()) return r.meshId_;
   std::string error;
-  auto desc = render::MeshDesc::fromJson(r.mesh, &error);
+  auto desc = render::MeshDesc::fromJson(r.mesh.json(), &error);
   if (!desc) {
     log::warning("\"" + r.object().path() + "\": mesh not drawn: " + error);
     return r.meshId_;

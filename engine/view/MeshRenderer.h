@@ -12,9 +12,41 @@
 
 namespace engine {
 
+// A mesh description that is stamped anew whenever it is set: the frame looks a renderer's
+// mesh up once per new description instead of comparing descriptions every frame. It can only
+// be replaced, never edited in place, so its stamp always says which description it holds.
+class MeshSpec {
+ public:
+  MeshSpec() = default;
+  MeshSpec(Json json) : json_(std::move(json)), stamp_(nextStamp()) {}  // NOLINT: as a Json
+  MeshSpec& operator=(Json json) {
+    json_ = std::move(json);
+    stamp_ = nextStamp();
+    return *this;
+  }
+  const Json& json() const { return json_; }
+  operator const Json&() const { return json_; }  // NOLINT: read wherever a Json is
+  bool is_null() const { return json_.is_null(); }
+  // The same for the same description, set once; 0 for the empty one a renderer starts with.
+  std::uint64_t stamp() const { return stamp_; }
+  friend bool operator==(const MeshSpec& a, const Json& b) { return a.json_ == b; }
+
+ private:
+  static std::uint64_t nextStamp();
+  Json json_;
+  std::uint64_t stamp_ = 0;
+};
+
+template <>
+struct Codec<MeshSpec> {
+  static void read(MeshSpec& v, const Json& j, FieldContext&) { v = j; }
+  static Json write(const MeshSpec& v) { return v.json(); }
+  static std::string label() { return "json"; }
+};
+
 class MeshRenderer : public Component {
  public:
-  Json mesh;  // a mesh description, e.g. {"box": {"size": [1, 1, 1]}}
+  MeshSpec mesh;  // a mesh description, e.g. {"box": {"size": [1, 1, 1]}}
   glm::vec4 color{1, 1, 1, 1};
   std::string texture;  // a picture file under the content folder, or empty
 
@@ -26,7 +58,7 @@ class MeshRenderer : public Component {
 
  private:
   friend class FrameCollector;
-  Json resolvedMesh_;  // the description meshId_ was made from
+  std::uint64_t resolvedMesh_ = 0;  // the stamp of the description meshId_ was made from
   render::MeshId meshId_ = render::MeshId::None;
   std::uint64_t viewPass_ = 0;  // the frame a UI viewport claimed it in; the level skips it then
 };

@@ -126,3 +126,24 @@ TEST_F(Views, TheFigureBelowAViewportTakesNoTaps) {
 }
 
 }  // namespace
+
+// A renderer's mesh is looked up again only when its description is set anew: a new one is
+// drawn from the next frame, a broken one is left out, and one set back to an earlier
+// description draws that mesh again.
+TEST_F(Views, ANewMeshDescriptionIsDrawnFromTheNextFrame) {
+  auto* r = level->getComponent<MeshRenderer>();
+  const render::MeshId box = collect().meshes.at(0).mesh;
+  EXPECT_EQ(collect().meshes.at(0).mesh, box);
+  r->mesh = Json{{"sphere", 0.5}};
+  render::FrameData f = collect();
+  ASSERT_EQ(f.meshes.size(), 1u);
+  ASSERT_NE(f.meshes[0].mesh, box);
+  ASSERT_TRUE(meshes.desc(f.meshes[0].mesh));
+  EXPECT_EQ(meshes.desc(f.meshes[0].mesh)->shape, render::MeshShape::Sphere);
+  r->mesh = Json{{"pyramid", true}};
+  EXPECT_TRUE(collect().meshes.empty()) << "an unknown shape draws nothing";
+  r->mesh = Json{{"box", {1, 1, 1}}};
+  f = collect();
+  ASSERT_EQ(f.meshes.size(), 1u);
+  EXPECT_EQ(f.meshes[0].mesh, box) << "the library keeps one mesh per description";
+}
