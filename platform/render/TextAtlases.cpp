@@ -86,7 +86,8 @@ const AtlasEntry* Renderer::State::atlasFor(const text::Font& font, int pixels) 
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    entry.atlas->coverage = {};  // the GPU copy is the one used
+    // The GPU copy is the one used. Assigning an empty list would keep the capacity.
+    std::vector<std::uint8_t>().swap(entry.atlas->coverage);
   }
   atlases.push_back(std::move(entry));
   return atlases.back().atlas ? &atlases.back() : nullptr;
