@@ -1,6 +1,6 @@
 // links: fletch_app
-// Frame cost of every forest level, headless, as the game runs it, to find the busiest; then
-// that level alone, and with ten times its moving targets and scenery (nine more copies of
+// Frame cost of every forest and city level, headless, as the game runs it, to find the busiest;
+// then that level alone, and with ten times its moving targets and scenery (nine more copies of
 // each of its moving templates).
 #include <benchmark/benchmark.h>
 
@@ -15,30 +15,28 @@
 namespace {
 
 constexpr int kLevels = 13;
-// The busiest for the simulation, as BM_Level measures them all: the finale over the bay (its
-// plane, banner, boats and balloons), ahead of the rush hour of level 12 and the road of 7.
-constexpr int kBusiestLevel = 13;
+constexpr int kCityLevels = 8;
+// The busiest for the simulation, as BM_Level and BM_CityLevel measure them all (medians of
+// five runs on two pinned cores, 2027-01-04): the rush hour of level 12 (7.2 us), ahead of the
+// road of 7 (6.5), the bay of 13 (6.1) and the busiest city level, 5 (6.2).
+constexpr int kBusiestLevel = 12;
 // The moving templates that level places, with the spot each extra copy starts from.
 const struct {
   const char* use;
   glm::vec3 at;
-} kMoving[] = {
-    {"PlaneRun", {0, 18, 80}},       {"BannerRun", {0, 22, 85}}, {"SwayingBigBalloon", {6, 8, 45}},
-    {"SwayingBalloon", {-4, 6, 35}}, {"BoatCruise", {0, 0, 95}}, {"Boat", {20, 0, 100}},
-    {"Duck", {12, 0, 95}},           {"Buoy", {10, 0, 95}},      {"Windmill", {-30, 0, 80}},
-    {"DriftingCloud", {0, 40, 150}},
-};
+} kMoving[] = {{"CarDash", {-3.5f, 0, 32}}, {"MovingCar", {40, 0, 0}}, {"CarRun", {-3.5f, 0, 60}}};
 
 std::filesystem::path contentDir() {
   if (const char* dir = std::getenv("FLETCH_CONTENT_DIR")) return dir;
   return std::filesystem::path(__FILE__).parent_path().parent_path() / "content";
 }
 
-void runLevel(benchmark::State& state, int level, int copies) {
+// scene "level1" holds the forest levels, "level2" the city's.
+void runLevel(benchmark::State& state, const char* scene, int level, int copies) {
   engine::log::setConsole(engine::log::Console::Off);
   const auto data = std::filesystem::temp_directory_path() / "fletch-bench-level";
   app::Options options;
-  options.scene = "level1";
+  options.scene = scene;
   options.level = level;
   options.dataDir = data.string();
   app::ContentDirs dirs{contentDir(), {}};
@@ -60,15 +58,19 @@ void runLevel(benchmark::State& state, int level, int copies) {
 }
 
 void BM_Level(benchmark::State& state) {
-  runLevel(state, static_cast<int>(state.range(0)), 1);
+  runLevel(state, "level1", static_cast<int>(state.range(0)), 1);
+}
+void BM_CityLevel(benchmark::State& state) {
+  runLevel(state, "level2", static_cast<int>(state.range(0)), 1);
 }
 void BM_BusiestLevel(benchmark::State& state) {
-  runLevel(state, kBusiestLevel, 1);
+  runLevel(state, "level1", kBusiestLevel, 1);
 }
 void BM_BusiestLevelTenTimesMoving(benchmark::State& state) {
-  runLevel(state, kBusiestLevel, 10);
+  runLevel(state, "level1", kBusiestLevel, 10);
 }
 BENCHMARK(BM_Level)->DenseRange(1, kLevels)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CityLevel)->DenseRange(1, kCityLevels)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BusiestLevel)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BusiestLevelTenTimesMoving)->Unit(benchmark::kMicrosecond);
 
