@@ -12,6 +12,8 @@
 #include <fstream>
 #include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "app/GameHost.h"
 #include "engine/log/Log.h"
@@ -82,14 +84,31 @@ constexpr int kCountedFrames = 30;
 constexpr int kDrawnSettleFrames = 90;
 constexpr int kDrawnCountedFrames = 10;
 
+// A level of one world: the forest's are in the scene "level1", the city's in "level2".
+struct Place {
+  int world;
+  int level;
+};
+
+std::string nameOf(const ::testing::TestParamInfo<Place>& info) {
+  return std::string(info.param.world == 2 ? "City" : "Forest") + std::to_string(info.param.level);
+}
+
+std::vector<Place> everyLevel() {
+  std::vector<Place> out;
+  for (int l = 1; l <= 13; ++l) out.push_back({1, l});
+  for (int l = 1; l <= 8; ++l) out.push_back({2, l});
+  return out;
+}
+
 struct Level {
   testing_support::TempDir data;
   app::Options options;
   std::unique_ptr<app::GameHost> host;
-  explicit Level(int number) {
+  explicit Level(Place place) {
     engine::log::setConsole(engine::log::Console::Off);
-    options.scene = "level1";
-    options.level = number;
+    options.scene = place.world == 2 ? "level2" : "level1";
+    options.level = place.level;
     options.dataDir = data.path().string();
     // The desktop ad networks answer a load after a delay on the wall clock, which a slow
     // (sanitised, drawn) run can reach inside the counted frames. An answer is an event, not
@@ -104,7 +123,7 @@ struct Level {
   }
 };
 
-class IdleLevelFrame : public ::testing::TestWithParam<int> {};
+class IdleLevelFrame : public ::testing::TestWithParam<Place> {};
 
 TEST_P(IdleLevelFrame, HeadlessAllocatesNothing) {
   Level level(GetParam());
@@ -115,15 +134,18 @@ TEST_P(IdleLevelFrame, HeadlessAllocatesNothing) {
     level.host->step(kFrame);
     const long count = counter.stop();
     if (count != 0) printStacks(count);
-    ASSERT_EQ(count, 0) << "frame " << i << " of level " << GetParam();
+    ASSERT_EQ(count, 0) << "frame " << i;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forest, IdleLevelFrame, ::testing::Range(1, 14));
+INSTANTIATE_TEST_SUITE_P(Every, IdleLevelFrame, ::testing::ValuesIn(everyLevel()), nameOf);
 
-TEST(IdleLevelFrameDrawn, OffscreenAllocatesNothing) {
+// Drawn: a forest level and the busiest city street.
+class IdleLevelFrameDrawn : public ::testing::TestWithParam<Place> {};
+
+TEST_P(IdleLevelFrameDrawn, OffscreenAllocatesNothing) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  Level level(3);
+  Level level(GetParam());
   ASSERT_TRUE(level.host->start());
   std::string error;
   platform::WindowOptions wo = platform::defaultWindowOptions();
@@ -155,6 +177,9 @@ TEST(IdleLevelFrameDrawn, OffscreenAllocatesNothing) {
     ASSERT_EQ(count, 0) << "drawn frame " << i;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Some, IdleLevelFrameDrawn, ::testing::Values(Place{1, 3}, Place{2, 5}),
+                         nameOf);
 
 }  // namespace
 
