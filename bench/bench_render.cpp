@@ -7,6 +7,8 @@
 // between them in one run, each as a median and a ratio against the plain frame.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -188,6 +190,10 @@ void compareForms(bench::Screen& screen, const FrameData& frame, const MeshLibra
 }  // namespace
 
 int main(int argc, char** argv) {
+  // This loop's frames free a block at the heap's top that the next one asks for again, and
+  // glibc gave it back to the system each time: a fifth of the run went to page faults and
+  // brk. The game's own loop does not (its profile shows no trimming), so neither does this.
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
   benchmark::Initialize(&argc, argv);
   int msaa = -1;  // the quality level's own
   std::string quality = "auto";
