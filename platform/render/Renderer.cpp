@@ -3,8 +3,10 @@
 #include "platform/render/Renderer.h"
 
 #include <algorithm>
+#include <variant>
 
 #include "engine/log/Log.h"
+#include "engine/render/CanvasMapping.h"
 #include "platform/render/RendererState.h"
 
 namespace platform {
@@ -69,6 +71,31 @@ bool Renderer::State::init(std::string* error) {
   return true;
 }
 
+namespace {
+
+// A page over the level lays a dark veil over the whole window first. Under it the 3D view's
+// stair-stepped edges are too dim to see, and smoothing them costs a software renderer a pass
+// over every pixel, the dearest part of such a frame: the view is then drawn plainly.
+constexpr float kVeilAlpha = 0.5f;
+
+bool veiled(const FrameData& frame, glm::ivec2 size) {
+  const CanvasMapping canvas = CanvasMapping::forViewport(glm::vec2(size));
+  for (const UiDraw& item : frame.ui) {
+    const auto* image = std::get_if<UiImage>(&item);
+    if (!image || image->sprite || image->shape.kind != UiShapeKind::Plain ||
+        !(image->color.a >= kVeilAlpha) || image->fill < 1.0f)
+      continue;
+    const glm::vec2 min = canvas.toPixels({image->rect.x, image->rect.y});
+    const glm::vec2 max =
+        canvas.toPixels({image->rect.x + image->rect.width, image->rect.y + image->rect.height});
+    if (min.x <= 0.0f && min.y <= 0.0f && max.x >= float(size.x) && max.y >= float(size.y))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void Renderer::draw(const FrameData& frame, const MeshLibrary& meshes) {
   State& s = *s_;
   s.window->makeCurrent();
@@ -86,7 +113,7 @@ void Renderer::draw(const FrameData& frame, const MeshLibrary& meshes) {
   glDepthMask(GL_TRUE);
   s.library = &meshes;
   if (!s.overdrawMode()) s.prepareViews(frame, size);
-  const glm::ivec2 sceneSize = s.bindSceneTarget(size);
+  const glm::ivec2 sceneSize = s.bindSceneTarget(size, !s.overdrawMode() && veiled(frame, size));
   // The sky is the clear: one cheap pass, with nothing shaded behind the scene.
   const glm::vec4 sky = s.overdrawMode() ? glm::vec4(0.0f) : frame.camera.clearColor;
   glClearColor(sky.r, sky.g, sky.b, 1.0f);

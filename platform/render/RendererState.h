@@ -152,6 +152,7 @@ struct Renderer::State {
 
   Quality quality;
   rendering::SceneTarget sceneTarget;
+  bool sceneTargetBound = false;                   // this frame's 3D view is drawn into sceneTarget
   std::vector<rendering::ViewTarget> viewTargets;  // one per UI view of a frame, in order
   std::vector<bool> viewsReady;  // this frame's: drawn into its target by prepareViews
 
@@ -193,7 +194,9 @@ struct Renderer::State {
 
   // The 3D view's own target and its way to the window (SceneTarget.cpp). Binds the target
   // (or the window) and answers the size to draw the 3D view at.
-  glm::ivec2 bindSceneTarget(glm::ivec2 windowSize);
+  // `plain`: this frame's 3D view needs no smoothing, so a full-size view goes straight into
+  // the window (its target is kept for the next frame that does).
+  glm::ivec2 bindSceneTarget(glm::ivec2 windowSize, bool plain = false);
   void finishSceneTarget(glm::ivec2 windowSize);
 
   // The scene pass (ScenePass.cpp).

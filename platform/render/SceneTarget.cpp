@@ -30,11 +30,13 @@ gl::Name renderbuffer(GLenum format, int samples, glm::ivec2 size) {
 
 }  // namespace
 
-glm::ivec2 Renderer::State::bindSceneTarget(glm::ivec2 windowSize) {
+glm::ivec2 Renderer::State::bindSceneTarget(glm::ivec2 windowSize, bool plain) {
   const glm::ivec2 size = scaled(windowSize, quality.renderScale);
-  const bool direct = size == windowSize && quality.antiAliasing == AntiAliasing::Off;
+  const bool off = quality.antiAliasing == AntiAliasing::Off;
+  const bool direct = size == windowSize && (off || plain);
+  sceneTargetBound = false;
   if (direct || overdrawMode()) {
-    sceneTarget = {};  // its memory back, when the quality went down to plain
+    if (off || overdrawMode()) sceneTarget = {};  // its memory back: the quality went to plain
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, windowSize.x, windowSize.y);
     return windowSize;
@@ -93,12 +95,13 @@ glm::ivec2 Renderer::State::bindSceneTarget(glm::ivec2 windowSize) {
   }
   glBindFramebuffer(GL_FRAMEBUFFER, t.fbo.get());
   glViewport(0, 0, size.x, size.y);
+  sceneTargetBound = true;
   return size;
 }
 
 void Renderer::State::finishSceneTarget(glm::ivec2 windowSize) {
   SceneTarget& t = sceneTarget;
-  if (!t.fbo) return;
+  if (!t.fbo || !sceneTargetBound) return;
   const glm::ivec2 size = t.size;
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);

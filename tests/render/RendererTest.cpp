@@ -611,6 +611,35 @@ TEST_F(RenderTest, AntiAliasingBlendsTheStairsOfASlantedEdge) {
   EXPECT_GT(multisampled, 200);
 }
 
+// Under a page's dark veil over the whole window the 3D view is drawn without smoothing: the
+// same picture as at no anti-aliasing. A lighter veil, or one that leaves part of the window
+// uncovered, keeps the smoothing; and the next frame without a veil is smoothed again.
+TEST_F(RenderTest, ADarkVeilOverTheWholeWindowLeavesTheViewUnsmoothed) {
+  using platform::AntiAliasing;
+  auto frame = [&](float veilAlpha, Rect veilRect) {
+    FrameData f = scene();
+    MeshDraw tilted = box({0, 0, 10});
+    tilted.world = glm::rotate(tilted.world, 0.5f, glm::vec3(0, 0, 1));
+    f.meshes.push_back(tilted);
+    if (veilAlpha > 0) f.ui.push_back(UiImage{veilRect, {0, 0, 0, veilAlpha}, nullptr, 1, {}});
+    return f;
+  };
+  const Rect whole{0, 0, 1280, 720}, most{0, 0, 1280, 600};
+  auto picture = [&](platform::Quality q, const FrameData& f) {
+    renderer_->setQuality(q);
+    return draw(f).rgba;
+  };
+  const platform::Quality off{AntiAliasing::Off, 0, 1.0f};
+  for (const platform::Quality& q : {platform::Quality{AntiAliasing::EdgeFilter, 0, 1.0f},
+                                     platform::Quality{AntiAliasing::Msaa, 4, 1.0f}}) {
+    SCOPED_TRACE(platform::describeAntiAliasing(q));
+    EXPECT_EQ(picture(q, frame(0.69f, whole)), picture(off, frame(0.69f, whole)));
+    EXPECT_NE(picture(q, frame(0.3f, whole)), picture(off, frame(0.3f, whole)));
+    EXPECT_NE(picture(q, frame(0.69f, most)), picture(off, frame(0.69f, most)));
+    EXPECT_NE(picture(q, frame(0, whole)), picture(off, frame(0, whole)));
+  }
+}
+
 // The overdraw view counts shaded fragments: opaque objects go nearest first and the ground
 // last, whatever order the frame lists them in, so each covered pixel is shaded once.
 TEST_F(RenderTest, NearestOpaqueObjectsAndTheGroundLastShadeEachPixelOnce) {
