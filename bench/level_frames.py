@@ -1,7 +1,8 @@
-# Frame times of the forest levels as a player's machine runs them: the release game in a real
-# window under Xvfb (or offscreen), Mesa's software renderer on two pinned cores, each level
-# played by its pointer script, at the quality levels asked for. Prints a Markdown table of the
-# `--stats` medians, 99th percentiles, start-up times and peak memory, with the load average.
+# Frame times of the forest and city levels as a player's machine runs them: the release game in
+# a real window under Xvfb (or offscreen), Mesa's software renderer on two pinned cores, each
+# level played by its pointer script, at the quality levels asked for. Prints a Markdown table of
+# the `--stats` medians (all frames, and apart: aiming, a page up, play), 99th percentiles,
+# start-up times and peak memory, with the load average.
 import argparse
 import json
 import os
@@ -12,13 +13,16 @@ import subprocess
 import sys
 import tempfile
 
+# The kinds of frame `--stats` times apart.
+KINDS = ("aiming", "page", "play")
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
 
 def parse_args():
     p = argparse.ArgumentParser(description=__doc__)
     p.add_argument("--fletch", default=os.path.join(ROOT, "build/release/bin/fletch"))
-    p.add_argument("--levels", default="1-13", help="e.g. 1-13 or 1,7,13")
+    p.add_argument("--levels", default="1-13,c1-c8",
+                   help="forest levels by number, city levels with a c: e.g. 1-13,c1-c8 or 1,7,c5")
     p.add_argument("--quality", nargs="+", default=["auto", "fastest"],
                    help="graphics.quality values, or graphics keys as 'msaaSamples=2 renderScale=0.75'")
     p.add_argument("--frames", type=int, default=600)
@@ -30,14 +34,21 @@ def parse_args():
 
 
 def level_list(text):
+    """(world, number) pairs: world 1 the forest, 2 the city ("c3", "c1-c8")."""
     out = []
     for part in text.split(","):
+        world = 2 if part.startswith("c") else 1
+        part = part.replace("c", "")
         if "-" in part:
             a, b = part.split("-")
-            out += range(int(a), int(b) + 1)
+            out += [(world, n) for n in range(int(a), int(b) + 1)]
         elif part:
-            out.append(int(part))
+            out.append((world, int(part)))
     return out
+
+
+def level_name(level):
+    return ("city %d" if level[0] == 2 else "forest %d") % level[1]
 
 
 def pinned_cores(count):
@@ -62,9 +73,12 @@ class Xvfb:
 
 
 def run(args, env, level, quality, data_dir):
+    world, number = level
     cmd = ["taskset", "-c", ",".join(map(str, pinned_cores(args.cores))), args.fletch,
-           "--level", str(level), "--frames", str(args.frames), "--stats", "--data-dir", data_dir]
-    script = os.path.join(ROOT, "tests/levels/scripts/level%d.json" % level)
+           "--scene", "level%d" % world, "--level", str(number), "--frames", str(args.frames),
+           "--stats", "--data-dir", data_dir]
+    script = os.path.join(ROOT, "tests/levels/scripts/%s%d.json"
+                          % ("city" if world == 2 else "level", number))
     if os.path.exists(script):
         cmd += ["--script", script]
     if quality != "auto":
@@ -83,6 +97,10 @@ def run(args, env, level, quality, data_dir):
     m = re.search(r"^\s+level\d\s+(\d+)\s+([\d.]+)\s+([\d.]+)", out, re.M)
     if m:
         row["median"], row["p99"] = float(m.group(2)), float(m.group(3))
+    for kind in KINDS:
+        m = re.search(r"^\s+level\d %s\s+(\d+)\s+([\d.]+)\s+([\d.]+)" % kind, out, re.M)
+        if m:
+            row[kind] = float(m.group(2))
     m = re.search(r"start to first frame: (\d+) ms", out)
     row["first"] = int(m.group(1)) if m else None
     m = re.search(r"peak memory: ([\d.]+) MB", out)
@@ -99,7 +117,7 @@ def figure(value, form="%.2f"):
 def combined(runs):
     # The median run's figures, and the highest peak: memory is a limit, not an average.
     row = dict(runs[0])
-    for key in ("median", "p99", "first"):
+    for key in ("median", "p99", "first") + KINDS:
         values = [r[key] for r in runs if r.get(key) is not None]
         if values:
             row[key] = statistics.median(values)
@@ -129,7 +147,8 @@ def main():
             for _ in range(args.rounds):
                 for quality in args.quality:
                     runs[quality].append(run(args, env, level, quality, data_dir))
-                    print("level %2d %-8s %s" % (level, quality, runs[quality][-1]), file=sys.stderr)
+                    print("%-9s %-8s %s" % (level_name(level), quality, runs[quality][-1]),
+                          file=sys.stderr)
             rows += [combined(runs[quality]) for quality in args.quality]
         load_after = os.getloadavg()[0]
     finally:
@@ -142,23 +161,30 @@ def main():
           % ("Xvfb window 1280x720" if xvfb else "offscreen 1280x720", args.cores, args.cores,
              args.frames, args.rounds, load_before, load_after))
     print()
-    print("| level | quality | median ms | p99 ms | start to first frame ms | peak MB | vs %s |"
-          % args.quality[0])
-    print("|---|---|---|---|---|---|---|")
+    print("| level | quality | median ms | aiming | page up | play | p99 ms | start to first frame ms "
+          "| peak MB | vs %s |" % args.quality[0])
+    print("|---|---|---|---|---|---|---|---|---|---|")
     base = {}
     for r in rows:
         if r["quality"] == args.quality[0]:
             base[r["level"]] = r.get("median")
         b = base.get(r["level"])
         ratio = "%.2fx" % (r["median"] / b) if b and "median" in r else "?"
-        print("| %d | %s (%s) | %s | %s | %s | %s | %s |" % (
-            r["level"], r["quality"], r["setting"], figure(r.get("median")), figure(r.get("p99")),
-            figure(r["first"], "%.0f"), figure(r["memory"], "%.1f"), ratio))
+        print("| %s | %s (%s) | %s | %s | %s | %s | %s | %s | %s | %s |" % (
+            level_name(r["level"]), r["quality"], r["setting"], figure(r.get("median")),
+            figure(r.get("aiming")), figure(r.get("page")), figure(r.get("play")),
+            figure(r.get("p99")), figure(r["first"], "%.0f"), figure(r["memory"], "%.1f"), ratio))
     for quality in args.quality:
-        medians = [r["median"] for r in rows if r["quality"] == quality and "median" in r]
-        if medians:
-            print("\n%s: slowest level median %.2f ms, fastest %.2f ms"
-                  % (quality, max(medians), min(medians)))
+        for key in ("median",) + KINDS:
+            values = [(r[key], level_name(r["level"])) for r in rows
+                      if r["quality"] == quality and key in r]
+            if values:
+                print("%s%s, %s: slowest %.2f ms (%s), fastest %.2f ms (%s)"
+                      % ("\n" if key == "median" else "", quality, key, max(values)[0],
+                         max(values)[1], min(values)[0], min(values)[1]))
+        peaks = [r["memory"] for r in rows if r["quality"] == quality and r.get("memory")]
+        if peaks:
+            print("%s: peak memory %.1f-%.1f MB" % (quality, min(peaks), max(peaks)))
 
 
 if __name__ == "__main__":
