@@ -53,13 +53,10 @@ void prepareRuntime() {
 }
 
 WindowOptions defaultWindowOptions() {
-  WindowOptions options;
-  // Measured in headless Chromium (SwiftShader, level 1, README's performance table): its
-  // multisampling costs less than the edge filter's extra pass, and a smaller 3D view scaled up
-  // gains nothing, so "auto" is the high level there as on a GPU. Browsers that hide their
-  // renderer get the same.
-  options.autoQuality = "high";
-  return options;
+  // "auto" follows the renderer, as on the desktop: the browser names the device under WebGL
+  // where it may, so a software one (SwiftShader) gets the medium level; one that hides it is
+  // taken for a GPU.
+  return WindowOptions{};
 }
 
 void runFrameLoop(std::function<bool()> frame, bool paced) {
