@@ -27,6 +27,8 @@ constexpr int kLastCityLevel = 8;
 
 GameHost::GameHost(const Options& options, ContentDirs dirs)
     : options_(options), dirs_(std::move(dirs)) {
+  // Before any service sends a call: a headless run is the same run on any machine.
+  if (options_.headless || options_.demo) mainQueue_.setClock(platform::MainQueue::Clock::Frames);
   // Before any scene wakes: components read their ids and addresses when they start.
   platform::Settings::Sources sources{dirs_.content / "settings.json",
                                       platform::Settings::userFile(), std::nullopt};

@@ -24,7 +24,9 @@ class GameHost {
   // Opens the first scene (the --scene one, else build index 0). False if it cannot be opened.
   bool start();
   // Worker results first, so this frame's components see them.
+  // A headless run counts the queue's delays in frames and waits for the answers it is owed.
   void step(float seconds) {
+    mainQueue_.advance(platform::MainQueue::Seconds(seconds));
     mainQueue_.pump();
     world_->step(seconds);
   }

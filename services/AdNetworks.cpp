@@ -1,10 +1,13 @@
 // The current ad networks, and the desktop ones made from the settings.
 #include "services/AdNetworks.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 
 #include "platform/ads/DesktopNetwork.h"
+#include "platform/events/MainQueue.h"
 #include "platform/settings/Settings.h"
 
 namespace {
@@ -24,6 +27,7 @@ platform::ads::DesktopNetworkConfig desktopConfig(const platform::Settings& s,
   c.closeAfterSeconds = s.number(at + "closeAfterSeconds", c.closeAfterSeconds);
   c.rewardAfterSeconds = s.number(at + "rewardAfterSeconds", c.rewardAfterSeconds);
   c.skipAfterSeconds = s.number(at + "skipAfterSeconds", c.skipAfterSeconds);
+  c.seed = static_cast<std::uint32_t>(std::clamp(s.number(at + "seed", 0), 0.0, 4294967295.0));
   return c;
 }
 
@@ -36,16 +40,19 @@ AdNetworks* AdNetworks::current() {
 std::unique_ptr<AdNetworks> AdNetworks::desktop(const platform::Settings& settings,
                                                 engine::World& world, platform::MainQueue& queue) {
   using namespace platform::ads;
+  // A headless run fills and fails the same loads every time (a window draws afresh).
+  auto config = [&](const char* net, const char* label, const char* movie, std::uint32_t seed) {
+    DesktopNetworkConfig c = desktopConfig(settings, net, label, movie);
+    if (c.seed == 0 && queue.headless()) c.seed = seed;
+    return c;
+  };
   auto n = std::make_unique<AdNetworks>();
   n->a = makeNetworkA(
-      makeDesktopSource(desktopConfig(settings, "netA", "Network A", "movies/ad-a.webm"), world),
-      queue);
+      makeDesktopSource(config("netA", "Network A", "movies/ad-a.webm", 1), world, &queue), queue);
   n->b = makeNetworkB(
-      makeDesktopSource(desktopConfig(settings, "netB", "Network B", "movies/ad-b.webm"), world),
-      queue);
+      makeDesktopSource(config("netB", "Network B", "movies/ad-b.webm", 2), world, &queue), queue);
   n->c = makeNetworkC(
-      makeDesktopSource(desktopConfig(settings, "netC", "Network C", "movies/ad-c.webm"), world),
-      queue);
+      makeDesktopSource(config("netC", "Network C", "movies/ad-c.webm", 3), world, &queue), queue);
   return n;
 }
 

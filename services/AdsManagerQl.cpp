@@ -60,7 +60,7 @@ void AdsManagerQl::AdsIntlize() {
   }
   nets()->a->initialize(id(&QlData::AppId));
   rewardBasedVideo = &nets()->a->rewardedVideo();
-  rewardBasedVideo->setEvents({
+  rewardedListening_ = rewardBasedVideo->listen({
       .loaded = [] { print("HandleRewardBasedVideoLoaded event received"); },
       .failedToLoad =
           [](const std::string& m) {
@@ -78,7 +78,7 @@ void AdsManagerQl::AdsIntlize() {
   });
   if (!nets()->c->isInitialized()) nets()->c->initialize(id(&QlData::NetCId));
   RequestInterstitial();
-  nets()->b->setInterstitialEvents({
+  netBInterstitialListening_ = nets()->b->listenInterstitial({
       .ready = [] { print("AdsManagerQl: network B interstitial ready"); },
       .loadFailed =
           [](const platform::ads::AdError& e) {
@@ -93,7 +93,7 @@ void AdsManagerQl::AdsIntlize() {
       .opened = [] { print("AdsManagerQl: network B interstitial opened"); },
       .closed = [] { print("AdsManagerQl: network B interstitial closed"); },
   });
-  nets()->b->setRewardedVideoEvents({
+  netBVideoListening_ = nets()->b->listenRewardedVideo({
       .opened = [] { print("AdsManagerQl: network B video opened"); },
       .closed = [] { print("AdsManagerQl: network B video closed"); },
       .availabilityChanged =
@@ -182,7 +182,11 @@ void AdsManagerQl::showadreward() {
     print("Ads not ready for placement '" + placement + "'");
     return;
   }
-  nets()->c->show(placement, [this](ShowResult r) { HandleShowResult(r); });
+  // The result may come after this component is gone: it then has nobody to tell.
+  engine::Ref<AdsManagerQl> self(this);
+  nets()->c->show(placement, [self](ShowResult r) {
+    if (AdsManagerQl* manager = self.get()) manager->HandleShowResult(r);
+  });
 }
 
 void AdsManagerQl::HandleShowResult(ShowResult result) {
@@ -232,5 +236,11 @@ void AdsManagerQl::onAppPause(bool paused) {
 
 void AdsManagerQl::onDestroy() {
   // A flag for an interstitial nobody can show any more would send the scheduler to nothing.
-  if (interstitial) NetAAdReady = false;
+  if (interstitial) {
+    NetAAdReady = false;
+    interstitial->destroy();
+  }
+  rewardedListening_.reset();
+  netBInterstitialListening_.reset();
+  netBVideoListening_.reset();
 }

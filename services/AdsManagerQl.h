@@ -38,4 +38,9 @@ class AdsManagerQl : public engine::Component {
  protected:
   void onAppPause(bool paused) override;
   void onDestroy() override;
+
+ private:
+  platform::ads::Listening rewardedListening_;
+  platform::ads::Listening netBInterstitialListening_;
+  platform::ads::Listening netBVideoListening_;
 };

@@ -79,7 +79,7 @@ void Ads_NewManger::AdsIntlize() {
 void Ads_NewManger::InitNetC() {
   if (!nets() || !nets()->c) return;
   platform::ads::NetworkC& c = *nets()->c;
-  c.setEvents({
+  netCListening_ = c.listen({
       .ready = [](const std::string&) {},
       .didError = [](const std::string&) {},
       .didStart = [](const std::string&) {},
@@ -91,7 +91,7 @@ void Ads_NewManger::InitNetC() {
 
 void Ads_NewManger::InitNetB() {
   if (!nets() || !nets()->b) return;
-  nets()->b->setRewardedVideoEvents({
+  netBListening_ = nets()->b->listenRewardedVideo({
       .opened = [] { print("----- Reward video Opened event"); },
       .closed = [] { print("----- Reward video Closed event"); },
       .availabilityChanged =
@@ -128,7 +128,7 @@ void Ads_NewManger::RequestInterstitial() {
 void Ads_NewManger::RequestRewardAd() {
   if (!nets() || !nets()->a) return;
   rewardBasedVideo = &nets()->a->rewardedVideo();
-  rewardBasedVideo->setEvents({
+  rewardedListening_ = rewardBasedVideo->listen({
       .loaded = [] { print("HandleRewardBasedVideoLoaded event received"); },
       .failedToLoad =
           [](const std::string& message) {
@@ -254,10 +254,12 @@ void Ads_NewManger::FinalResult_reward() {
     engine::log::info("Ads_NewManger: a reward with no result manager in this scene; dropped");
 }
 
-void Ads_NewManger::OnNetCDidFinish(const std::string&, ShowResult showResult) {
+void Ads_NewManger::OnNetCDidFinish(const std::string& placementId, ShowResult showResult) {
   if (showResult == ShowResult::Failed)
     engine::log::warning("The ad did not finish due to an error.");
-  else if (showResult == ShowResult::Finished)
+  // Only the rewarded placement pays: an interstitial-like video watched to its end is not a
+  // reward the player asked for.
+  else if (showResult == ShowResult::Finished && placementId == myPlacementId)
     FinalResult_reward();
 }
 
@@ -270,8 +272,7 @@ void Ads_NewManger::onDestroy() {
   // The networks outlive this component: none of its handlers may run after it is gone.
   if (interstitial) interstitial->destroy();
   if (bannerView) bannerView->destroy();
-  if (!nets()) return;
-  if (rewardBasedVideo) rewardBasedVideo->setEvents({});
-  if (nets()->b) nets()->b->setRewardedVideoEvents({});
-  if (nets()->c) nets()->c->setEvents({});
+  rewardedListening_.reset();
+  netBListening_.reset();
+  netCListening_.reset();
 }

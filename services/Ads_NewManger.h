@@ -64,4 +64,8 @@ class Ads_NewManger : public engine::Component {
  private:
   std::string bannerScene_;
   bool bannerClosed_ = false;
+  // This manager's places among the shared objects' listeners; they go with it.
+  platform::ads::Listening rewardedListening_;
+  platform::ads::Listening netBListening_;
+  platform::ads::Listening netCListening_;
 };

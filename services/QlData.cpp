@@ -54,6 +54,7 @@ void QlData::resetFlags() {
   showads = isinSale = "false";
   RateAtNum = 2;
   RequestRaised = false;
+  networksStarted = false;
 }
 
 void QlData::awake() {
@@ -79,11 +80,19 @@ void QlData::start() {
   mee = this;
   if (RemoteCfg && !RemoteCfg->sendMessage("callBackend"))
     engine::log::warning("QlData: RemoteCfg has no callBackend");
-  if ((startNetworksAtOnce && !services::RemoteConfigManager::mee) || noStartupLogin) {
-    AdsIntlize();
-    InitNetB();
-    InitNetC();
-  }
+  if (noStartupLogin)
+    startNetworks("no start-up scene in this run");
+  else if (startNetworksAtOnce && !services::RemoteConfigManager::mee)
+    startNetworks("no backend in the settings");
+}
+
+void QlData::startNetworks(const std::string& why) {
+  if (networksStarted) return;
+  networksStarted = true;
+  engine::log::info("ads: the ad networks start (" + why + ")");
+  AdsIntlize();
+  InitNetB();
+  InitNetC();
 }
 
 void QlData::onDestroy() {

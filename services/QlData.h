@@ -59,11 +59,15 @@ class QlData : public Ads_NewManger {
   int TempCount = 0;
   int CCount = 0;
   static inline bool RequestRaised = false;
+  // The three networks have been started in this run (they start once, whatever the path).
+  static inline bool networksStarted = false;
 
   // Every flag back to its value at program start (tests, and a fresh run).
   static void resetFlags();
 
   void StartIntilizeAds();
+  // Starts the three networks unless this run already did; `why` goes to the log.
+  void startNetworks(const std::string& why);
   void AdInit() { AdsIntlize(); }
   void CallAfterLoad();
   void Show_Ad(float Ad_delay, const std::string& Ad_page);

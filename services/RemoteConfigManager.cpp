@@ -10,6 +10,7 @@
 #include "services/GamePromotion.h"
 #include "services/LoadImageData.h"
 #include "services/PushManager.h"
+#include "services/QlData.h"
 #include "services/RemoteFlags.h"
 #include "services/ReviewMail.h"
 #include "services/TitleData.h"
@@ -30,6 +31,19 @@ RemoteConfigManager::~RemoteConfigManager() {
 void RemoteConfigManager::begin(engine::World&, std::function<void()> done) {
   done_ = std::move(done);
   callBackend();
+}
+
+void RemoteConfigManager::leaving() {
+  // A stalled picture, a failed title data request or a start-up that timed out: the run still
+  // gets its networks, once.
+  startAdNetworks("the start-up is over");
+}
+
+void RemoteConfigManager::startAdNetworks(const std::string& why) {
+  if (QlData* data = QlData::mee.get())
+    data->startNetworks(why);
+  else if (!QlData::networksStarted)
+    engine::log::warning("backend: no QlData in the start-up scene to start the ad networks on");
 }
 
 void RemoteConfigManager::goOn() {
@@ -89,6 +103,7 @@ void RemoteConfigManager::onTitleData(const platform::BackendReply<platform::Tex
     promotion_(flags.text("MenuAdImage"), [this] { goOn(); });
     return;
   }
+  startAdNetworks("title data read");
   goOn();
 }
 

@@ -34,6 +34,7 @@ class RemoteConfigManager : public shell::StartupService {
 
   std::string name() const override { return "backend"; }
   void begin(engine::World& world, std::function<void()> done) override;
+  void leaving() override;
 
   void callBackend();
   void OnLoginSuccess(const platform::LoginResult& result);
@@ -48,6 +49,7 @@ class RemoteConfigManager : public shell::StartupService {
 
  private:
   void onTitleData(const platform::BackendReply<platform::TextMap>& reply);
+  void startAdNetworks(const std::string& why);
   // The start-up scene may go on; only the first call counts.
   void goOn();
 

@@ -86,6 +86,7 @@ void StartupStep::goOn() {
   if (left_) return;
   left_ = true;
   cancelInvoke();
+  shell::startupService().leaving();
   // Without a working intro the player still reaches the menu.
   engine::World& w = world();
   shell::loadScene(w, "1", "StartupStep", [&w] { loading::open(w, "Menu", "StartupStep"); });

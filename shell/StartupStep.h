@@ -24,6 +24,9 @@ class StartupService {
   // Starts the online start-up work. `done` must be called once, on the main thread, when the
   // app may go on (logged in or not); later calls are ignored.
   virtual void begin(engine::World& world, std::function<void()> done) = 0;
+  // The start-up scene is being left (done, timed out, or the player chose): whatever the
+  // services still owe the rest of the run must start now.
+  virtual void leaving() {}
 };
 
 // The registered service; the default one logs that there are no online services and lets the

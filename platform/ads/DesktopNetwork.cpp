@@ -7,12 +7,14 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "platform/ads/AdOverlay.h"
+#include "platform/events/MainQueue.h"
 
 namespace platform::ads {
 
@@ -22,9 +24,10 @@ using Clock = std::chrono::steady_clock;
 
 class DesktopSource final : public AdSource {
  public:
-  DesktopSource(DesktopNetworkConfig config, engine::World& world)
+  DesktopSource(DesktopNetworkConfig config, engine::World& world, MainQueue* clock)
       : config_(std::move(config)),
         world_(world),
+        clock_(clock && clock->headless() ? clock : nullptr),
         random_(config_.seed ? config_.seed : std::random_device{}()),
         sink_(std::make_shared<Sink>()),
         timer_([this] { run(); }) {}
@@ -56,6 +59,20 @@ class DesktopSource final : public AdSource {
               : kinds[std::uniform_int_distribution<std::size_t>(0, kinds.size() - 1)(random_)];
       r.what = Report::LoadFailed;
       r.error = {kind, std::string(errorKindSdkText(kind))};
+    }
+    if (clock_) {
+      // On the run's clock: the answer is a delayed task, dropped if the load is cancelled.
+      onClock_->insert(ticket);
+      std::weak_ptr<std::set<std::uint64_t>> pending = onClock_;
+      std::weak_ptr<Sink> sink = sink_;
+      clock_->postAfter(std::chrono::duration<double>(std::max(0.0, config_.loadSeconds)),
+                        [pending, sink, r = std::move(r)] {
+                          auto tickets = pending.lock();
+                          auto to = sink.lock();
+                          if (!tickets || !to || tickets->erase(r.ticket) == 0 || !*to) return;
+                          (*to)(r);
+                        });
+      return;
     }
     const auto due =
         Clock::now() + std::chrono::duration_cast<Clock::duration>(
@@ -101,6 +118,7 @@ class DesktopSource final : public AdSource {
       banner_.reset();
       bannerTicket_ = 0;
     }
+    onClock_->erase(ticket);
     std::lock_guard lock(mutex_);
     std::erase_if(due_, [&](const auto& kv) { return kv.second.ticket == ticket; });
   }
@@ -135,6 +153,8 @@ class DesktopSource final : public AdSource {
 
   const DesktopNetworkConfig config_;
   engine::World& world_;
+  MainQueue* clock_;  // set in headless runs only
+  std::shared_ptr<std::set<std::uint64_t>> onClock_ = std::make_shared<std::set<std::uint64_t>>();
   std::mt19937 random_;
   std::shared_ptr<Sink> sink_;
   engine::Ref<engine::SceneObject> banner_;
@@ -149,8 +169,9 @@ class DesktopSource final : public AdSource {
 
 }  // namespace
 
-std::shared_ptr<AdSource> makeDesktopSource(DesktopNetworkConfig config, engine::World& world) {
-  return std::make_shared<DesktopSource>(std::move(config), world);
+std::shared_ptr<AdSource> makeDesktopSource(DesktopNetworkConfig config, engine::World& world,
+                                            MainQueue* clock) {
+  return std::make_shared<DesktopSource>(std::move(config), world, clock);
 }
 
 }  // namespace platform::ads

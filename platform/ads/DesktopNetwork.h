@@ -15,12 +15,16 @@ namespace engine {
 class World;
 }
 
+namespace platform {
+class MainQueue;
+}
+
 namespace platform::ads {
 
 // Everything a desktop network needs, filled by the game side from its settings.
 struct DesktopNetworkConfig {
   std::string label = "network";  // shown on its ads
-  double loadSeconds = 1.5;       // wall-clock delay of every load's answer
+  double loadSeconds = 1.5;       // delay of every load's answer (wall clock, or see below)
   double fillRate = 0.9;          // share of loads that get an ad, 0..1
   // What a load without an ad reports, picked at random among these (NoFill when empty).
   std::vector<AdErrorKind> failures = {AdErrorKind::NoFill};
@@ -36,6 +40,9 @@ struct DesktopNetworkConfig {
 // Overlays go into `world` (which must outlive the source) and survive scene changes. A network
 // is its adapter over such a source, for instance:
 //   auto netA = makeNetworkA(makeDesktopSource(configA, world), host.mainQueue());
-std::shared_ptr<AdSource> makeDesktopSource(DesktopNetworkConfig config, engine::World& world);
+// With a headless `clock` (the run's queue) loads answer on the frames' time instead of the
+// wall clock, so a headless run finds the same ads on any machine.
+std::shared_ptr<AdSource> makeDesktopSource(DesktopNetworkConfig config, engine::World& world,
+                                            MainQueue* clock = nullptr);
 
 }  // namespace platform::ads

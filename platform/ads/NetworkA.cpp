@@ -79,7 +79,7 @@ class RewardedVideo final : public NetARewardedVideo, public AdUnit {
  public:
   explicit RewardedVideo(NetworkCore& core) : AdUnit(core, {AdFormat::Rewarded, ""}) {}
   bool needsUnitId() const override { return true; }
-  void setEvents(Events e) override { events_ = std::move(e); }
+  Listening listen(Events e) override { return events_.add(std::move(e)); }
   void load(const AdRequest&, const std::string& unitId) override {
     if (slot().state() != AdSlot::State::Empty) return;  // loading, loaded or on screen
     setUnit(unitId);
@@ -87,10 +87,12 @@ class RewardedVideo final : public NetARewardedVideo, public AdUnit {
   }
   bool isLoaded() const override { return slot().ready(); }
   void show() override { core_.show(*this); }
-  void deliver(const AdReport& r) override { deliverTo(events_, r); }
+  void deliver(const AdReport& r) override {
+    events_.each([&](const Events& e) { deliverTo(e, r); });
+  }
 
  private:
-  Events events_;
+  ListenerList<Events> events_;
 };
 
 class Banner final : public NetABanner, DroppableUnit {

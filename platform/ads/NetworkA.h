@@ -13,6 +13,7 @@
 
 #include "platform/ads/AdSource.h"
 #include "platform/ads/AdTypes.h"
+#include "platform/ads/Listeners.h"
 #include "platform/events/MainQueue.h"
 
 namespace platform::ads {
@@ -50,7 +51,9 @@ class NetARewardedVideo {
     std::function<void()> leftApplication;
   };
   virtual ~NetARewardedVideo() = default;
-  virtual void setEvents(Events events) = 0;
+  // The object is shared by every ad manager: each listener hears every event while its token
+  // lives.
+  virtual Listening listen(Events events) = 0;
   virtual void load(const AdRequest& request, const std::string& unitId) = 0;
   virtual bool isLoaded() const = 0;
   virtual void show() = 0;

@@ -7,11 +7,6 @@ namespace platform::ads {
 
 namespace {
 
-template <class F, class... A>
-void fire(const F& f, A&&... a) {
-  if (f) f(std::forward<A>(a)...);
-}
-
 // Forwards the reports of one unit to a handler of the adapter.
 class Unit final : public AdUnit {
  public:
@@ -32,8 +27,8 @@ class NetworkBImpl final : public NetworkB {
                       [this](const AdReport& r) { onInterstitial(r); }),
         rewarded_(core_, AdFormat::Rewarded, [this](const AdReport& r) { onRewarded(r); }) {}
 
-  void setRewardedVideoEvents(RewardedVideoEvents e) override { rv_ = std::move(e); }
-  void setInterstitialEvents(InterstitialEvents e) override { is_ = std::move(e); }
+  Listening listenRewardedVideo(RewardedVideoEvents e) override { return rv_.add(std::move(e)); }
+  Listening listenInterstitial(InterstitialEvents e) override { return is_.add(std::move(e)); }
 
   void init(const std::string&, std::optional<AdFormat> unit) override {
     core_.setInitialised();
@@ -48,7 +43,8 @@ class NetworkBImpl final : public NetworkB {
   void showInterstitial() override {
     if (!core_.show(interstitial_))
       core_.later([this] {
-        fire(is_.showFailed, AdError{AdErrorKind::NotReady, "no interstitial is ready"});
+        tellAll(is_, &InterstitialEvents::showFailed,
+                AdError{AdErrorKind::NotReady, "no interstitial is ready"});
       });
   }
 
@@ -60,7 +56,8 @@ class NetworkBImpl final : public NetworkB {
     } else {
       keepRewardedLoaded();
       core_.later([this] {
-        fire(rv_.showFailed, AdError{AdErrorKind::NotReady, "no rewarded video is available"});
+        tellAll(rv_, &RewardedVideoEvents::showFailed,
+                AdError{AdErrorKind::NotReady, "no rewarded video is available"});
       });
     }
   }
@@ -72,23 +69,23 @@ class NetworkBImpl final : public NetworkB {
   void onInterstitial(const AdReport& r) {
     switch (r.what) {
       case Report::Loaded:
-        fire(is_.ready);
+        tellAll(is_, &InterstitialEvents::ready);
         break;
       case Report::LoadFailed:
-        fire(is_.loadFailed, r.error);
+        tellAll(is_, &InterstitialEvents::loadFailed, r.error);
         break;
       case Report::Opened:
-        fire(is_.opened);
-        fire(is_.showSucceeded);
+        tellAll(is_, &InterstitialEvents::opened);
+        tellAll(is_, &InterstitialEvents::showSucceeded);
         break;
       case Report::Clicked:
-        fire(is_.clicked);
+        tellAll(is_, &InterstitialEvents::clicked);
         break;
       case Report::ShowFailed:
-        fire(is_.showFailed, r.error);
+        tellAll(is_, &InterstitialEvents::showFailed, r.error);
         break;
       case Report::Closed:
-        fire(is_.closed);
+        tellAll(is_, &InterstitialEvents::closed);
         break;
       default:
         break;
@@ -103,23 +100,23 @@ class NetworkBImpl final : public NetworkB {
       case Report::LoadFailed:
         break;  // tried again when next asked for
       case Report::Opened:
-        fire(rv_.opened);
+        tellAll(rv_, &RewardedVideoEvents::opened);
         break;
       case Report::Started:
-        fire(rv_.started);
+        tellAll(rv_, &RewardedVideoEvents::started);
         break;
       case Report::Ended:
-        fire(rv_.ended);
+        tellAll(rv_, &RewardedVideoEvents::ended);
         break;
       case Report::Rewarded:
-        fire(rv_.rewarded, std::string(kNetBRewardPlacement));
+        tellAll(rv_, &RewardedVideoEvents::rewarded, std::string(kNetBRewardPlacement));
         break;
       case Report::ShowFailed:
-        fire(rv_.showFailed, r.error);
+        tellAll(rv_, &RewardedVideoEvents::showFailed, r.error);
         keepRewardedLoaded();
         break;
       case Report::Closed:
-        fire(rv_.closed);
+        tellAll(rv_, &RewardedVideoEvents::closed);
         keepRewardedLoaded();
         break;
       default:
@@ -136,14 +133,14 @@ class NetworkBImpl final : public NetworkB {
   void setAvailable(bool on) {
     if (on == available_) return;
     available_ = on;
-    fire(rv_.availabilityChanged, on);
+    tellAll(rv_, &RewardedVideoEvents::availabilityChanged, on);
   }
 
   NetworkCore core_;
   Unit interstitial_;
   Unit rewarded_;
-  RewardedVideoEvents rv_;
-  InterstitialEvents is_;
+  ListenerList<RewardedVideoEvents> rv_;
+  ListenerList<InterstitialEvents> is_;
   bool rewardedOn_ = false;
   bool available_ = false;
 };

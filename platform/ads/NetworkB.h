@@ -13,6 +13,7 @@
 
 #include "platform/ads/AdSource.h"
 #include "platform/ads/AdTypes.h"
+#include "platform/ads/Listeners.h"
 #include "platform/events/MainQueue.h"
 
 namespace platform::ads {
@@ -39,8 +40,9 @@ class NetworkB {
   };
 
   virtual ~NetworkB() = default;
-  virtual void setRewardedVideoEvents(RewardedVideoEvents events) = 0;
-  virtual void setInterstitialEvents(InterstitialEvents events) = 0;
+  // Every listener hears every event while its token lives.
+  virtual Listening listenRewardedVideo(RewardedVideoEvents events) = 0;
+  virtual Listening listenInterstitial(InterstitialEvents events) = 0;
   // With no unit both formats start; with one, only that one (a second init adds the other).
   virtual void init(const std::string& appKey, std::optional<AdFormat> unit = {}) = 0;
 

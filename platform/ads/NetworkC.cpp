@@ -35,7 +35,7 @@ class NetworkCImpl final : public NetworkC {
           core_, *this, ids[i], i == 0 ? AdFormat::Interstitial : AdFormat::Rewarded));
   }
 
-  void setEvents(Events e) override { events_ = std::move(e); }
+  Listening listen(Events e) override { return events_.add(std::move(e)); }
   bool isInitialized() const override { return core_.initialised(); }
   void initialize(const std::string&) override {
     if (core_.initialised()) return;
@@ -56,22 +56,17 @@ class NetworkCImpl final : public NetworkC {
     if (p && core_.initialised()) core_.load(*p);  // a placement whose load failed tries again
     const std::string name = p ? p->id() : id;
     core_.later([this, name, onResult = std::move(onResult)] {
-      fire(events_.didError, "placement \"" + name + "\" is not ready");
+      tellAll(events_, &Events::didError, "placement \"" + name + "\" is not ready");
       finish(name, ShowResult::Failed, onResult);
     });
   }
 
   void finish(const std::string& id, ShowResult result, const ResultCallback& onResult) {
-    fire(events_.didFinish, id, result);
+    tellAll(events_, &Events::didFinish, id, result);
     if (onResult) onResult(result);
   }
 
-  template <class F, class... A>
-  static void fire(const F& f, A&&... a) {
-    if (f) f(std::forward<A>(a)...);
-  }
-
-  Events events_;
+  ListenerList<Events> events_;
   NetworkCore core_;
 
  private:
@@ -88,13 +83,13 @@ class NetworkCImpl final : public NetworkC {
 void Placement::deliver(const AdReport& r) {
   switch (r.what) {
     case Report::Loaded:
-      NetworkCImpl::fire(owner_.events_.ready, id_);
+      tellAll(owner_.events_, &NetworkC::Events::ready, id_);
       break;
     case Report::LoadFailed:
-      NetworkCImpl::fire(owner_.events_.didError, r.error.message);
+      tellAll(owner_.events_, &NetworkC::Events::didError, r.error.message);
       break;
     case Report::Started:
-      NetworkCImpl::fire(owner_.events_.didStart, id_);
+      tellAll(owner_.events_, &NetworkC::Events::didStart, id_);
       break;
     case Report::Ended:
       reachedEnd = true;

@@ -14,6 +14,7 @@
 
 #include "platform/ads/AdSource.h"
 #include "platform/ads/AdTypes.h"
+#include "platform/ads/Listeners.h"
 #include "platform/events/MainQueue.h"
 
 namespace platform::ads {
@@ -29,7 +30,8 @@ class NetworkC {
   using ResultCallback = std::function<void(ShowResult)>;
 
   virtual ~NetworkC() = default;
-  virtual void setEvents(Events events) = 0;
+  // Every listener hears every event while its token lives.
+  virtual Listening listen(Events events) = 0;
   virtual bool isInitialized() const = 0;
   virtual void initialize(const std::string& gameId) = 0;
   // "" is the default placement.

@@ -1,21 +1,116 @@
 // Swap-and-run keeps the lock out of the tasks, so a task may post again without deadlock.
+// The state workers touch lives in a shared block, so an answer posted after the queue is gone
+// (a worker that outlived its owner) is dropped instead of writing to freed memory.
 #include "platform/events/MainQueue.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace platform {
 
+struct MainQueue::Shared {
+  mutable std::mutex mutex;
+  std::condition_variable answered;
+  std::vector<Task> waiting;
+  // Delayed tasks by due time on the queue's clock; the sequence keeps equal times in order.
+  std::multimap<double, Task> delayed;
+  // Owed answers by id, with the real time after which nobody waits for them any more.
+  std::map<std::uint64_t, std::chrono::steady_clock::time_point> owed;
+  std::uint64_t nextOwed = 1;
+};
+
+struct MainQueue::Owed::Entry {
+  std::weak_ptr<Shared> shared;
+  std::uint64_t id = 0;
+  std::mutex mutex;
+  bool released = false;
+
+  // Answers (with a task) or gives up (without); only the first call counts.
+  void release(Task task) {
+    {
+      std::lock_guard lock(mutex);
+      if (released) return;
+      released = true;
+    }
+    auto queue = shared.lock();
+    if (!queue) return;
+    {
+      std::lock_guard lock(queue->mutex);
+      if (task) queue->waiting.push_back(std::move(task));
+      queue->owed.erase(id);
+    }
+    queue->answered.notify_all();
+  }
+  ~Entry() { release(nullptr); }
+};
+
+void MainQueue::Owed::post(Task task) {
+  if (entry_) entry_->release(task ? std::move(task) : Task([] {}));
+}
+
+MainQueue::MainQueue() : shared_(std::make_shared<Shared>()) {}
+
+MainQueue::~MainQueue() = default;
+
+void MainQueue::setClock(Clock clock) {
+  clock_ = clock;
+}
+
+void MainQueue::advance(Seconds frame) {
+  if (clock_ == Clock::Frames && frame.count() > 0) framesTime_ += frame;
+}
+
+MainQueue::Seconds MainQueue::now() const {
+  if (clock_ == Clock::Frames) return framesTime_;
+  return std::chrono::steady_clock::now() - born_;
+}
+
 void MainQueue::post(Task task) {
   if (!task) return;
-  std::lock_guard lock(mutex_);
-  waiting_.push_back(std::move(task));
+  std::lock_guard lock(shared_->mutex);
+  shared_->waiting.push_back(std::move(task));
+}
+
+void MainQueue::postAfter(Seconds delay, Task task) {
+  if (!task) return;
+  const double due = (now() + std::max(delay, Seconds(0))).count();
+  std::lock_guard lock(shared_->mutex);
+  shared_->delayed.emplace(due, std::move(task));
+}
+
+MainQueue::Owed MainQueue::expect(std::chrono::milliseconds within) {
+  Owed owed;
+  owed.entry_ = std::make_shared<Owed::Entry>();
+  owed.entry_->shared = shared_;
+  std::lock_guard lock(shared_->mutex);
+  owed.entry_->id = shared_->nextOwed++;
+  shared_->owed.emplace(owed.entry_->id, std::chrono::steady_clock::now() + std::max(within, {}));
+  return owed;
 }
 
 std::size_t MainQueue::pump() {
   {
-    std::lock_guard lock(mutex_);
-    if (waiting_.empty()) return 0;
-    running_.swap(waiting_);
+    std::unique_lock lock(shared_->mutex);
+    if (clock_ == Clock::Frames) {
+      // A headless frame sees every answer that is on its way, however slow the machine or the
+      // server; an answer that never comes is waited for no longer than its call's timeout.
+      while (!shared_->owed.empty()) {
+        const auto now = std::chrono::steady_clock::now();
+        std::erase_if(shared_->owed, [&](const auto& entry) { return entry.second <= now; });
+        if (shared_->owed.empty()) break;
+        auto first =
+            std::min_element(shared_->owed.begin(), shared_->owed.end(),
+                             [](const auto& a, const auto& b) { return a.second < b.second; });
+        shared_->answered.wait_until(lock, first->second);
+      }
+    }
+    const double now = this->now().count();
+    auto due = shared_->delayed.upper_bound(now);
+    for (auto it = shared_->delayed.begin(); it != due; ++it)
+      running_.push_back(std::move(it->second));
+    shared_->delayed.erase(shared_->delayed.begin(), due);
+    for (auto& task : shared_->waiting) running_.push_back(std::move(task));
+    shared_->waiting.clear();
   }
   const std::size_t count = running_.size();
   for (auto& task : running_) task();
@@ -24,8 +119,13 @@ std::size_t MainQueue::pump() {
 }
 
 std::size_t MainQueue::pending() const {
-  std::lock_guard lock(mutex_);
-  return waiting_.size();
+  std::lock_guard lock(shared_->mutex);
+  return shared_->waiting.size();
+}
+
+std::size_t MainQueue::owed() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->owed.size();
 }
 
 }  // namespace platform

@@ -1,9 +1,19 @@
 // The one hand-over point from worker threads (downloads, SDK callbacks, mail, push) to the
 // main thread: workers post closures, the frame loop runs them once per frame, in order.
+//
+// It also keeps the run's clock for what the outside world does later: real time in a window;
+// in a headless run the frames' own time, and each pump first waits (in real time, bounded by
+// each call's own timeout) for the answers that are owed, so a headless run sees its servers
+// and gives the same frames on a fast or a slow machine.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -12,20 +22,66 @@ namespace platform {
 class MainQueue {
  public:
   using Task = std::function<void()>;
+  using Seconds = std::chrono::duration<double>;
+
+  enum class Clock {
+    Real,    // windowed runs: nothing waits, delays are wall-clock time
+    Frames,  // headless runs: delays count the frames' time; pumps wait for owed answers
+  };
+
+  // An answer a worker owes the game (a network call in flight). Post the answer through it;
+  // dropping every copy unanswered (the call was cancelled) releases the wait as well.
+  class Owed {
+   public:
+    Owed() = default;
+    // Any thread. Posts the answer and releases the wait; later posts are dropped.
+    void post(Task task);
+    explicit operator bool() const { return entry_ != nullptr; }
+
+   private:
+    friend class MainQueue;
+    struct Entry;
+    std::shared_ptr<Entry> entry_;
+  };
+
+  MainQueue();
+  ~MainQueue();
+  MainQueue(const MainQueue&) = delete;
+  MainQueue& operator=(const MainQueue&) = delete;
+
+  // Main thread, before the run starts.
+  void setClock(Clock clock);
+  Clock clock() const { return clock_; }
+  bool headless() const { return clock_ == Clock::Frames; }
+  // Main thread, once per frame with the Frames clock: the frame's (unscaled) length passed.
+  void advance(Seconds frame);
+  // The queue's clock: seconds since it was made (Real) or frames' time so far (Frames).
+  Seconds now() const;
 
   // Any thread. Posting from inside a task is fine: it runs on the next pump, never in this one,
   // so a task that re-posts itself cannot stall a frame.
   void post(Task task);
+  // Main thread: runs at the first pump at least `delay` later on the queue's clock.
+  void postAfter(Seconds delay, Task task);
+  // Any thread: an answer is owed within `within` of real time from now. With the Frames clock
+  // the next pump waits until it is posted, dropped, or that time has passed.
+  Owed expect(std::chrono::milliseconds within);
 
   // Main thread, once per frame. Returns how many tasks ran.
   std::size_t pump();
 
-  // Any thread: tasks waiting for the next pump.
+  // Any thread: tasks waiting for the next pump (delayed ones not yet due are not counted).
   std::size_t pending() const;
+  // Any thread: answers still owed.
+  std::size_t owed() const;
+
+  struct Shared;
 
  private:
-  mutable std::mutex mutex_;
-  std::vector<Task> waiting_;
+  std::shared_ptr<Shared> shared_;
+  Clock clock_ = Clock::Real;
+  Seconds framesTime_{0};
+  std::chrono::steady_clock::time_point born_ = std::chrono::steady_clock::now();
   std::vector<Task> running_;  // kept to reuse its storage from frame to frame
 };
 

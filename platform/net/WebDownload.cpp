@@ -53,6 +53,7 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
 
 struct WebDownloader::Transfer {
   std::weak_ptr<WebRequest> request;
+  MainQueue::Owed owed;
   WorkerStep step;
   EasyPtr easy;
   HeaderList headers;
@@ -93,36 +94,60 @@ WebDownloader::~WebDownloader() {
 
 WebRequestPtr WebDownloader::send(WebCall call, WebRequest::Callback onDone, WorkerStep step) {
   auto request = std::make_shared<WebRequest>(WebRequest::Key{}, call.url, std::move(onDone));
-  const auto notBefore = std::chrono::steady_clock::now() + call.startAfter;
+  Job job{request, std::move(call), std::move(step), std::chrono::steady_clock::now(), {}};
+  if (results_ != nullptr && results_->headless() && job.call.startAfter.count() > 0) {
+    // Held back on the run's own clock: a headless run waits for no wall-clock pause.
+    const auto delay = std::chrono::duration<double>(job.call.startAfter);
+    job.call.startAfter = {};
+    std::weak_ptr<bool> alive = alive_;
+    auto held = std::make_shared<Job>(std::move(job));
+    results_->postAfter(delay, [this, alive, held] {
+      if (alive.lock() && !held->request.expired()) queue(std::move(*held));
+    });
+    return request;
+  }
+  job.notBefore += job.call.startAfter;
+  queue(std::move(job));
+  return request;
+}
+
+void WebDownloader::queue(Job job) {
+  if (results_ != nullptr) {
+    // The answer is owed within the call's own time limit, plus a moment for the worker.
+    const auto total = job.call.totalTimeout.value_or(limits_.totalTimeout);
+    job.owed = results_->expect(job.call.startAfter + total + std::chrono::seconds(1));
+  }
   {
     std::lock_guard lock(mutex_);
-    queued_.push_back({request, std::move(call), std::move(step), notBefore});
+    queued_.push_back(std::move(job));
   }
   curl_multi_wakeup(worker_->multi);
-  return request;
 }
 
 void WebDownloader::start(Job job) {
   const WebCall& call = job.call;
   if (!isWebAddress(call.url)) {
-    finished({job.request, false, 0, {}, "only http and https addresses are allowed"});
+    finished({job.request, false, 0, {}, "only http and https addresses are allowed"}, job.owed);
     return;
   }
   auto transfer = std::make_unique<Transfer>();
   transfer->request = job.request;
+  transfer->owed = job.owed;
   transfer->step = std::move(job.step);
   transfer->sink.maxBytes = limits_.maxBytes;
   transfer->easy.reset(curl_easy_init());
   CURL* easy = transfer->easy.get();
   if (easy == nullptr) {
-    finished({job.request, false, 0, {}, "could not start the transfer (curl_easy_init failed)"});
+    finished({job.request, false, 0, {}, "could not start the transfer (curl_easy_init failed)"},
+             job.owed);
     return;
   }
 
   for (const std::string& header : call.headers) {
     curl_slist* grown = curl_slist_append(transfer->headers.get(), header.c_str());
     if (grown == nullptr) {
-      finished({job.request, false, 0, {}, "could not set up the transfer (out of memory)"});
+      finished({job.request, false, 0, {}, "could not set up the transfer (out of memory)"},
+               job.owed);
       return;
     }
     transfer->headers.release();
@@ -170,12 +195,13 @@ void WebDownloader::start(Job job) {
                 false,
                 0,
                 {},
-                std::string("could not set up the transfer: ") + curl_easy_strerror(code)});
+                std::string("could not set up the transfer: ") + curl_easy_strerror(code)},
+               job.owed);
       return;
     }
   }
   if (curl_multi_add_handle(worker_->multi, easy) != CURLM_OK) {
-    finished({job.request, false, 0, {}, "could not start the transfer"});
+    finished({job.request, false, 0, {}, "could not start the transfer"}, job.owed);
     return;
   }
   worker_->active.emplace(easy, std::move(transfer));
@@ -251,7 +277,8 @@ void WebDownloader::run() {
       auto node = worker.active.extract(easy);
       curl_multi_remove_handle(worker.multi, easy);
       if (node.empty()) continue;
-      if (!node.mapped()->request.expired()) finished(conclude(*node.mapped(), code));
+      if (!node.mapped()->request.expired())
+        finished(conclude(*node.mapped(), code), node.mapped()->owed);
     }
 
     curl_multi_poll(worker.multi, nullptr, 0, kIdlePollMs, nullptr);

@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-namespace platform {
+#include "platform/events/MainQueue.h"
 
-class MainQueue;
+namespace platform {
 
 struct DownloadLimits {
   std::chrono::milliseconds connectTimeout{10'000};
@@ -34,7 +34,8 @@ struct WebCall {
   std::vector<std::string> headers;  // "Name: value"; never logged
   // Replaces the total timeout of the limits for this call (a long-poll outlasts a download).
   std::optional<std::chrono::milliseconds> totalTimeout;
-  // Held back this long before it starts, so a caller can retry without busy-looping.
+  // Held back this long before it starts, so a caller can retry without busy-looping. With a
+  // headless queue the wait counts the frames' time, like every other delay of the run.
   std::chrono::milliseconds startAfter{0};
   // Extra trust for a private deployment or a test CA; empty trusts the system store only.
   // Peer and host checks stay on either way.
@@ -109,6 +110,7 @@ class WebDownloader {
     WebCall call;
     WorkerStep step;
     std::chrono::steady_clock::time_point notBefore;
+    MainQueue::Owed owed;  // released by the answer, or when the call is dropped
   };
   struct Outcome {
     std::weak_ptr<WebRequest> request;
@@ -122,8 +124,9 @@ class WebDownloader {
 
   void run();
   void start(Job job);
+  void queue(Job job);
   Outcome conclude(Transfer& transfer, int curlCode);
-  void finished(Outcome outcome);
+  void finished(Outcome outcome, MainQueue::Owed owed = {});
   static void complete(Outcome& outcome);
 
   DownloadLimits limits_;
@@ -133,6 +136,7 @@ class WebDownloader {
   std::vector<Outcome> ready_;
   std::unique_ptr<Worker> worker_;
   std::thread thread_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // Only these are fetched: http:// and https:// (any case).

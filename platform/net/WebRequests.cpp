@@ -52,11 +52,15 @@ bool WebDownloader::hasResults() const {
   return !ready_.empty();
 }
 
-void WebDownloader::finished(Outcome outcome) {
+void WebDownloader::finished(Outcome outcome, MainQueue::Owed owed) {
   if (results_ != nullptr) {
     // The task holds only the request's weak reference, so it is safe to run after this
     // downloader is gone: a dropped request simply completes nothing.
-    results_->post([outcome = std::move(outcome)]() mutable { complete(outcome); });
+    MainQueue::Task task = [outcome = std::move(outcome)]() mutable { complete(outcome); };
+    if (owed)
+      owed.post(std::move(task));
+    else
+      results_->post(std::move(task));
     return;
   }
   std::lock_guard lock(mutex_);

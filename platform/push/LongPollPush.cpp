@@ -31,6 +31,7 @@ LongPollPush::LongPollPush(PushConfig config, MainQueue& results)
     : config_(std::move(config)),
       web_(serviceLimits(config_.connectTimeout, config_.requestTimeout, config_.maxAnswerBytes),
            &results),
+      results_(results),
       retry_(config_.retryAfter, config_.retryCeiling) {
   config_.serverUrl = baseAddress(std::move(config_.serverUrl));
 }
@@ -42,8 +43,12 @@ WebCall LongPollPush::callTo(const char* path, const json& body, const std::stri
 }
 
 void LongPollPush::endInit() {
-  // Desktop notifications need no permission dialog: the game shows them itself.
-  permissionNow(PushPermission::Authorized);
+  // Desktop notifications need no permission dialog: the game shows them itself. Reported
+  // from the queue, as a device reports it, so observers added after this call hear it.
+  std::weak_ptr<bool> alive = alive_;
+  results_.post([this, alive] {
+    if (alive.lock()) permissionNow(PushPermission::Authorized);
+  });
   if (appId().empty() || config_.serverUrl.empty()) {
     engine::log::warning("push: no push server or app id in the settings; not registering");
     notRegistered();
@@ -79,7 +84,10 @@ void LongPollPush::registerDevice(std::chrono::milliseconds after) {
 }
 
 void LongPollPush::poll(std::chrono::milliseconds after) {
-  const auto waitSeconds = std::chrono::duration<double>(config_.pollWait).count();
+  // A headless frame waits for every answer it is owed, so there the server must not hold
+  // the poll; the pause between polls counts frames instead.
+  const auto waitSeconds =
+      results_.headless() ? 0.0 : std::chrono::duration<double>(config_.pollWait).count();
   WebCall call = callTo("/push/poll", {{"after", cursor_}, {"wait", waitSeconds}},
                         permissionSubscriptionState().subscription.pushToken);
   call.totalTimeout = config_.pollWait + config_.requestTimeout;
@@ -109,6 +117,14 @@ void LongPollPush::polled(const WebRequest& r) {
   retry_.reset();
   for (const std::string& skipped : answer->skipped)
     engine::log::warning("push: skipped " + skipped);
+  if (answer->epoch != epoch_) {
+    // The server's ids started again: remembered ones would hide its new notifications.
+    if (!epoch_.empty())
+      engine::log::info("push: the server's ids start afresh (epoch \"" + answer->epoch +
+                        "\"); notifications seen before are forgotten");
+    forgetReceived();
+    epoch_ = answer->epoch;
+  }
   cursor_ = answer->next;
   // The next poll is on its way before the game reacts. After an empty answer it waits a
   // moment, so a server that answers at once instead of holding the poll is not hammered.

@@ -49,9 +49,12 @@ class LongPollPush : public PushBase {
   WebRequestPtr registering_;
   WebRequestPtr polling_;
   std::vector<WebRequestPtr> posts_;
+  MainQueue& results_;
   std::int64_t cursor_ = 0;
   // Refused registrations, failed polls and forgotten tokens in a row: each waits longer.
   RetryDelay retry_;
+  std::string epoch_;  // of the last answer; none yet is the empty one an old server sends
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace platform

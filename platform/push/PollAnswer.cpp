@@ -2,6 +2,8 @@
 // hold back the others; an answer without its list or cursor is refused whole.
 #include "platform/push/PollAnswer.h"
 
+#include <algorithm>
+
 #include "platform/net/JsonAnswer.h"
 
 namespace platform {
@@ -9,6 +11,13 @@ namespace {
 
 using nlohmann::json;
 constexpr std::size_t kMaxIdLength = 256;
+constexpr std::size_t kMaxEpochLength = 128;
+
+bool goodEpoch(const std::string& epoch) {
+  if (epoch.empty() || epoch.size() > kMaxEpochLength) return false;
+  return std::all_of(epoch.begin(), epoch.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0x20 && c != 0x7f; });
+}
 
 // The text in the player's language; English first, else the first by language code.
 std::string inLanguage(const json& texts) {
@@ -61,6 +70,14 @@ std::optional<PollAnswer> readPollAnswer(std::string_view body, std::string& why
   }
   PollAnswer result;
   result.next = next.get<std::int64_t>();
+  const json epoch = member(*answer, "epoch");
+  if (!epoch.is_null()) {
+    if (!epoch.is_string() || !goodEpoch(epoch.get<std::string>())) {
+      why = "the epoch is not 1 to 128 printable characters";
+      return std::nullopt;
+    }
+    result.epoch = epoch.get<std::string>();
+  }
   for (const json& item : items) {
     std::string skipped;
     if (auto n = readNotification(item, skipped)) {

@@ -15,7 +15,9 @@ namespace platform {
 
 struct PollAnswer {
   std::vector<PushNotification> notifications;
-  std::int64_t next = 0;             // the cursor the next poll names
+  std::int64_t next = 0;  // the cursor the next poll names
+  // The server's id epoch: ids are unique within one; empty from a server that names none.
+  std::string epoch;
   std::vector<std::string> skipped;  // why each unreadable notification was left out
 };
 

@@ -33,6 +33,8 @@ class PushBase : public PushService {
   // Registration failed: waiting id callbacks learn there is no token.
   void notRegistered();
   void received(PushNotification notification);
+  // The server's ids started again (a new epoch): the ids seen so far mean nothing now.
+  void forgetReceived() { recent_.clear(); }
   bool registered() const { return state_.subscription.subscribed; }
 
  private:

@@ -80,14 +80,14 @@ struct Counts {
   std::set<std::string> messages;
 };
 
-void listen(NetARewardedVideo& rv, Counts& c) {
-  rv.setEvents({[&] { ++c.loaded; },
-                [&](const std::string& m) { ++c.failed, c.messages.insert(m); },
-                [&] { ++c.opened; },
-                {},
-                [&](const Reward&) { ++c.rewarded; },
-                [&] { ++c.closed; },
-                {}});
+[[nodiscard]] Listening listen(NetARewardedVideo& rv, Counts& c) {
+  return rv.listen({[&] { ++c.loaded; },
+                    [&](const std::string& m) { ++c.failed, c.messages.insert(m); },
+                    [&] { ++c.opened; },
+                    {},
+                    [&](const Reward&) { ++c.rewarded; },
+                    [&] { ++c.closed; },
+                    {}});
 }
 
 TEST_F(DesktopNetworkTest, ARewardedAdPaysOnlyWhenWatchedToTheEnd) {
@@ -95,7 +95,7 @@ TEST_F(DesktopNetworkTest, ARewardedAdPaysOnlyWhenWatchedToTheEnd) {
   net->initialize("app");
   auto& rv = net->rewardedVideo();
   Counts c;
-  listen(rv, c);
+  Listening listening = listen(rv, c);
 
   for (const bool watch : {true, false}) {
     SCOPED_TRACE(watch ? "watched" : "closed early");
@@ -140,7 +140,7 @@ TEST_F(DesktopNetworkTest, UnfilledLoadsReportTheConfiguredKinds) {
   net->initialize("app");
   auto& rv = net->rewardedVideo();
   Counts c;
-  listen(rv, c);
+  Listening listening = listen(rv, c);
   for (int i = 0; i < 12; ++i) {
     rv.load({}, "unit-r");
     ASSERT_TRUE(waitFor([&] { return c.failed == i + 1; }));

@@ -18,15 +18,16 @@ class NetworkATest : public AdsFixture {
   };
   NetARewardedVideo& rewarded(Seen& s) {
     auto& rv = net->rewardedVideo();
-    rv.setEvents({[&] { onMain(), ++s.loaded; },
-                  [&](const std::string& m) { onMain(), ++s.failed, s.message = m; },
-                  [&] { onMain(), ++s.opened; },
-                  [&] { onMain(), ++s.started; },
-                  [&](const Reward&) { onMain(), ++s.rewarded; },
-                  [&] { onMain(), ++s.closed; },
-                  {}});
+    listening = rv.listen({[&] { onMain(), ++s.loaded; },
+                           [&](const std::string& m) { onMain(), ++s.failed, s.message = m; },
+                           [&] { onMain(), ++s.opened; },
+                           [&] { onMain(), ++s.started; },
+                           [&](const Reward&) { onMain(), ++s.rewarded; },
+                           [&] { onMain(), ++s.closed; },
+                           {}});
     return rv;
   }
+  Listening listening;  // one test listener at a time
   std::unique_ptr<NetAInterstitial> interstitial(Seen& s) {
     auto ad = net->createInterstitial("unit-i");
     ad->setEvents({[&] { onMain(), ++s.loaded; },

@@ -18,7 +18,7 @@ class NetworkBTest : public AdsFixture {
         seen.push_back(what);
       };
     };
-    net->setRewardedVideoEvents(
+    rewardedListening = net->listenRewardedVideo(
         {note("opened"), note("closed"),
          [this](bool on) { onMain(), seen.push_back(on ? "available" : "unavailable"); },
          note("started"), note("ended"),
@@ -26,15 +26,16 @@ class NetworkBTest : public AdsFixture {
            onMain(), seen.push_back("rewarded " + placement);
          },
          [this](const AdError& e) { onMain(), seen.push_back("show failed: " + e.message); }});
-    net->setInterstitialEvents({note("ready"),
-                                [this](const AdError& e) {
-                                  onMain(), seen.push_back("load failed: " +
-                                                           std::string(errorKindName(e.kind)));
-                                },
-                                note("show succeeded"),
-                                [this](const AdError&) { onMain(), seen.push_back("show failed"); },
-                                note("clicked"), note("opened"), note("closed")});
+    interstitialListening = net->listenInterstitial(
+        {note("ready"),
+         [this](const AdError& e) {
+           onMain(), seen.push_back("load failed: " + std::string(errorKindName(e.kind)));
+         },
+         note("show succeeded"),
+         [this](const AdError&) { onMain(), seen.push_back("show failed"); }, note("clicked"),
+         note("opened"), note("closed")});
   }
+  Listening rewardedListening, interstitialListening;
 };
 
 TEST_F(NetworkBTest, TheRewardedVideoLoadsItselfPaysOnceAndLoadsAgainAfterClosing) {
@@ -103,10 +104,10 @@ TEST_F(NetworkCTest, EachShowEndsWithOneResult) {
       {"could not show", {.opens = false}, ShowResult::Failed},
   };
   std::vector<std::pair<std::string, ShowResult>> finished;
-  net->setEvents({{}, {}, {}, [&](const std::string& p, ShowResult r) {
-                    onMain();
-                    finished.emplace_back(p, r);
-                  }});
+  Listening listening = net->listen({{}, {}, {}, [&](const std::string& p, ShowResult r) {
+                                       onMain();
+                                       finished.emplace_back(p, r);
+                                     }});
   EXPECT_FALSE(net->isInitialized());
   net->initialize("game");
   net->initialize("game");  // once is enough
@@ -132,12 +133,12 @@ TEST_F(NetworkCTest, EachShowEndsWithOneResult) {
 TEST_F(NetworkCTest, ShowingWhatIsNotReadyFailsAndTriesAgain) {
   fake->scriptLoads(AdFormat::Interstitial, {.fills = false});
   std::vector<std::string> log;
-  net->setEvents({[&](const std::string& p) { log.push_back("ready " + p); },
-                  [&](const std::string& m) { log.push_back("error " + m); },
-                  {},
-                  [&](const std::string& p, ShowResult r) {
-                    log.push_back("finish " + p + " " + std::to_string(int(r)));
-                  }});
+  Listening listening = net->listen({[&](const std::string& p) { log.push_back("ready " + p); },
+                                     [&](const std::string& m) { log.push_back("error " + m); },
+                                     {},
+                                     [&](const std::string& p, ShowResult r) {
+                                       log.push_back("finish " + p + " " + std::to_string(int(r)));
+                                     }});
   net->show();  // before initialise
   frame();
   net->initialize("game");

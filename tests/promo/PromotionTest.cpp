@@ -123,6 +123,8 @@ TEST_F(Promotion, ThePopUpShowsTheDownloadedPictureStartsTheNetworksAndWaitsForT
   frames(2);
   EXPECT_EQ(scene(), "intro");
   EXPECT_EQ(opened, std::vector<std::string>{"https://store.example/details?id=com.example.promo"});
+  // Leaving the start-up does not start them a second time.
+  EXPECT_EQ(game->log().count("ads: the ad networks start"), 1) << game->log().dump();
 }
 
 TEST_F(Promotion, ABrokenOrOversizedPictureGivesTheErrorPictureAndTheGameGoesOn) {
@@ -248,8 +250,10 @@ TEST_F(Promotion, EveryOtherStartUpLeadsOnToTheIntroWithinTheTimeoutAndASecond) 
     EXPECT_LE(Clock::now() - started, std::chrono::seconds(3));
     EXPECT_TRUE(game->log().contains(c.logged)) << game->log().dump();
     EXPECT_EQ(services::RemoteConfigManager::IsNetAvailable, c.loggedIn);
-    // The networks start only from the promotion.
-    EXPECT_FALSE(networksStarted());
+    // Whatever the path out of the start-up, the run gets its networks, once.
+    frames(2);
+    EXPECT_TRUE(networksStarted());
+    EXPECT_EQ(game->log().count("ads: the ad networks start"), 1) << game->log().dump();
     shutDown();
   }
 }
