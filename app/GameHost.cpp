@@ -14,6 +14,7 @@
 #include "engine/ui/UiSystem.h"
 #include "gameplay/GameManager.h"
 #include "platform/device/DeviceId.h"
+#include "platform/mail/MailPassword.h"
 #include "services/QlData.h"
 #include "services/RemoteConfigManager.h"
 #include "shell/GetDeviceId.h"
@@ -51,6 +52,8 @@ GameHost::GameHost(const Options& options, ContentDirs dirs)
   });
   // The start-up scene logs in to the backend when the settings name one.
   services::installOnlineServices(mainQueue_);
+  // The services have read what they need; nothing secret stays for a child process.
+  platform::dropSecretsFromEnvironment();
   world_ = std::make_unique<engine::World>();
   // The pointer first: every later system and component reads the frame it settled.
   world_->system<engine::Pointer>();

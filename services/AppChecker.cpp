@@ -72,7 +72,9 @@ bool AppChecker::IsAppInstalled(const std::string& bundleID) {
   // Read each time: the folders are the environment's, which may change while the game runs.
   platform::device::InstalledApps apps(platform::device::AppFolders::fromEnvironment(),
                                        desktopIds());
-  return apps.isInstalled(bundleID);
+  const platform::device::InstalledApps::LookUp found = apps.lookUp(bundleID);
+  if (!found.failure.empty()) engine::log::info("exception " + found.failure);
+  return found.installed;
 }
 
 void AppChecker::ClaimGift(bool /*NeedDialog*/) {

@@ -32,9 +32,7 @@ void MailHandler::SendMyMail() {
   }
   mail->send(services::reviewMessage(RateManager::RateCountt, body),
              [](const platform::MailResult& result) {
-               if (result.ok)
-                 engine::log::info("success");
-               else
-                 engine::log::warning("review mail not sent: " + result.error);
+               // A failure was logged by the mail service already, with its reason.
+               if (result.ok) engine::log::info("success");
              });
 }

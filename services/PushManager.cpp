@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "engine/log/Log.h"
+#include "platform/net/JsonAnswer.h"
 #include "platform/push/LongPollPush.h"
 #include "platform/push/PushBase.h"
 #include "platform/settings/Settings.h"
@@ -85,6 +86,11 @@ void installPushService(platform::MainQueue& results) {
   platform::PushConfig config;
   config.serverUrl = s.firstText({"push.url", "backend.url"});
   if (config.serverUrl.empty()) return;
+  if (std::string why; !platform::serviceAddressAllowed(config.serverUrl, why)) {
+    engine::log::error("push server \"" + platform::urlForLog(config.serverUrl) +
+                       "\" is not used: " + why + "; push notifications are off");
+    return;
+  }
   config.caFile = s.firstText({"push.caFile", "backend.caFile"});
   config.deviceId = shell::deviceId();
   setPushService(std::make_unique<platform::LongPollPush>(std::move(config), results));

@@ -6,6 +6,7 @@
 
 #include "engine/log/Log.h"
 #include "platform/backend/HttpBackend.h"
+#include "platform/net/JsonAnswer.h"
 #include "platform/settings/Settings.h"
 #include "services/GamePromotion.h"
 #include "services/LoadImageData.h"
@@ -150,6 +151,11 @@ void installOnlineServices(platform::MainQueue& results) {
   platform::BackendConfig config;
   config.baseUrl = s.text("backend.url");
   if (config.baseUrl.empty()) return;
+  if (std::string why; !platform::serviceAddressAllowed(config.baseUrl, why)) {
+    engine::log::error("backend.url \"" + platform::urlForLog(config.baseUrl) +
+                       "\" is not used: " + why + "; the game starts without its backend");
+    return;
+  }
   config.titleId = s.text("backend.titleId");
   config.caFile = s.text("backend.caFile");
   const double seconds = std::clamp(s.number("backend.timeoutSeconds", 10.0), 0.1, 600.0);

@@ -43,6 +43,10 @@ std::unique_ptr<platform::MailService> reviewMailFromSettings(platform::MainQueu
   relay.url = s.text("mail.relayUrl");
   relay.titleId = s.text("backend.titleId");
   relay.caFile = s.text("backend.caFile");
+  // The relay takes mail only from a logged-in game: the start-up login's session.
+  relay.session = [] {
+    return RemoteConfigManager::mee ? RemoteConfigManager::mee->backend().session() : std::string();
+  };
   relay.totalTimeout = timeout;
   relay.connectTimeout = std::min(relay.connectTimeout, timeout);
   return platform::makeMailService(config, relay, results);

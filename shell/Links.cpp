@@ -65,6 +65,17 @@ bool openLink(std::string_view url, std::string_view caller) {
   return opener().open(url);
 }
 
+bool storeSearchWorks() {
+  const platform::Settings& settings = platform::settings();
+  const std::string name = settings.text("game.makerStoreName");
+  std::string why;
+  return !name.empty() &&
+         platform::device::resolveLink(
+             "market://search?q=pub:" + percentEncode(name),
+             {settings.text("store.detailsUrl"), settings.text("store.searchUrl")}, &why)
+             .has_value();
+}
+
 bool openStoreSearch(std::string_view caller) {
   const std::string name = platform::settings().text("game.makerStoreName");
   if (name.empty()) {

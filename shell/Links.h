@@ -12,6 +12,9 @@ namespace shell {
 bool openLink(std::string_view url, std::string_view caller);
 // The store's search for the maker's other games (the setting game.makerStoreName).
 bool openStoreSearch(std::string_view caller);
+// Whether the store search would open a page: the maker's store name and the store's search
+// page pattern are both in the settings.
+bool storeSearchWorks();
 
 // What starts the browser; tests hand in their own. Empty: the desktop's opener.
 void setLinkLaunch(platform::device::Launch launch);

@@ -45,8 +45,14 @@ void MyToast::showToast() {
   if (queue_.empty()) return;
   toastString = std::move(queue_.front());
   queue_.pop_front();
-  shownUntil_ = world().time().unscaledTime +
-                platform::settings().number("device.toastSeconds", kToastSeconds);
+  // A zero, negative or absurd setting would show nothing or hold the queue for ever.
+  double seconds = platform::settings().number("device.toastSeconds", kToastSeconds);
+  if (!(seconds >= 0.5 && seconds <= 60)) {
+    engine::log::warning("device.toastSeconds must be between 0.5 and 60; using " +
+                         std::to_string(static_cast<int>(kToastSeconds)) + " s");
+    seconds = kToastSeconds;
+  }
+  shownUntil_ = world().time().unscaledTime + seconds;
   if (toastText) toastText->text = toastString;
   if (toastBox) toastBox->setActive(true);
 }

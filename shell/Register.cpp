@@ -17,6 +17,7 @@
 #include "shell/Settings.h"
 #include "shell/SoundManager.h"
 #include "shell/StartupStep.h"
+#include "shell/StoreSearchButton.h"
 #include "shell/SurvivalMarkers.h"
 #include "shell/TestScenes.h"
 #include "shell/loading.h"
@@ -47,6 +48,7 @@ void registerShellClasses() {
   r.add<ExitPopUp>("ExitPopUp");
   r.add<PlaceholderPage>("PlaceholderPage");
   r.add<BackKey>("BackKey");
+  r.add<StoreSearchButton>("StoreSearchButton");
   // Device helpers.
   r.add<MyToast>("MyToast");
   r.add<GetDeviceId>("GetDeviceId");

@@ -51,8 +51,9 @@ void loading::open(engine::World& world, const std::string& target, std::string_
                    std::function<void()> undo) {
   const std::string before = sceneName;
   sceneName = target;
-  shell::loadScene(world, "loading", caller, [before, undo = std::move(undo)] {
-    sceneName = before;
+  shell::loadScene(world, "loading", caller, [before, target, undo = std::move(undo)] {
+    // A second writer in the same frame replaces this request: its target stays.
+    if (sceneName == target) sceneName = before;
     if (undo) undo();
   });
 }

@@ -80,6 +80,9 @@ class BackendService {
   virtual void updateUserData(TextMap data, DataPermission permission, Done<Written> done) = 0;
 
   virtual bool loggedIn() const = 0;
+  // The login's bearer secret, for a call of the same server made elsewhere (the mail relay);
+  // empty when not logged in. Never logged.
+  virtual std::string session() const { return {}; }
 };
 
 }  // namespace platform

@@ -30,6 +30,7 @@ class HttpBackend : public BackendService {
                    Done<UserDataMap> done) override;
   void updateUserData(TextMap data, DataPermission permission, Done<Written> done) override;
   bool loggedIn() const override { return !session_.empty(); }
+  std::string session() const override { return session_; }
 
  private:
   // Reads the answer of one call; on a malformed one returns nothing and says why.

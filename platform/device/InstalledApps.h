@@ -30,7 +30,15 @@ class InstalledApps {
 
   std::string desktopIdFor(std::string_view packageId) const;
   // False for an unknown, malformed or unreadable id: a failed look-up never claims an app.
-  bool isInstalled(std::string_view packageId) const;
+  bool isInstalled(std::string_view packageId) const { return lookUp(packageId).installed; }
+
+  // The same, and why the look-up itself failed (a malformed id, a folder that cannot be read);
+  // `failure` is empty when the answer is a plain yes or no.
+  struct LookUp {
+    bool installed = false;
+    std::string failure;
+  };
+  LookUp lookUp(std::string_view packageId) const;
 
  private:
   AppFolders folders_;

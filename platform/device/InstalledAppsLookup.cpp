@@ -35,14 +35,20 @@ AppFolders AppFolders::fromEnvironment() {
   return f;
 }
 
-bool InstalledApps::isInstalled(std::string_view packageId) const {
+InstalledApps::LookUp InstalledApps::lookUp(std::string_view packageId) const {
   const std::string id = desktopIdFor(packageId);
-  if (!isAppId(id)) return false;
+  if (!isAppId(id)) return {false, "\"" + std::string(packageId) + "\" is not an application id"};
+  LookUp result;
   for (const auto& dir : folders_.dirs) {
     std::error_code ec;
-    if (std::filesystem::is_regular_file(dir / (id + ".desktop"), ec)) return true;
+    const auto file = dir / (id + ".desktop");
+    if (std::filesystem::is_regular_file(file, ec)) return {true, {}};
+    // A folder that is missing is a plain no; one that cannot be read leaves the answer open.
+    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory &&
+        result.failure.empty())
+      result.failure = "cannot look in " + dir.string() + ": " + ec.message();
   }
-  return false;
+  return result;
 }
 
 }  // namespace platform::device

@@ -27,8 +27,14 @@ std::optional<std::string> resolveLink(std::string_view link, const StoreLinks& 
 // Starts the opener for one address; returns the child's id, or -1 with the reason.
 using Launch = std::function<pid_t(const std::string& url, std::string* why)>;
 
-// posix_spawnp("xdg-open", {"xdg-open", url}): no shell, the address is one argument as it is.
+// posix_spawnp("xdg-open", {"xdg-open", url}): no shell, the address is one argument as it is,
+// and the environment is openerEnvironment's, not the game's.
 pid_t launchXdgOpen(const std::string& url, std::string* why);
+
+// The "NAME=value" entries of `from` that a desktop opener and the browser it starts need (the
+// display and session, locale, home, path, the desktop's own choices), and nothing else: no
+// variable of the game's reaches them.
+std::vector<std::string> openerEnvironment(char** from);
 
 class LinkOpener {
  public:

@@ -101,7 +101,8 @@ std::size_t MainQueue::pump() {
         auto first =
             std::min_element(shared_->owed.begin(), shared_->owed.end(),
                              [](const auto& a, const auto& b) { return a.second < b.second; });
-        shared_->answered.wait_until(lock, first->second);
+        const auto until = first->second;  // a copy: the entry may go while this waits
+        shared_->answered.wait_until(lock, until);
       }
     }
     const double now = this->now().count();

@@ -16,6 +16,10 @@ constexpr std::size_t kMaxPasswordBytes = 1024;
 
 }  // namespace
 
+void dropSecretsFromEnvironment() {
+  ::unsetenv(kSmtpPasswordVariable);
+}
+
 std::optional<std::string> readMailPassword(const std::string& passwordFile, std::string& error) {
   if (const char* value = std::getenv(kSmtpPasswordVariable); value && *value) {
     return std::string(value);

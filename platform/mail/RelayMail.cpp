@@ -37,7 +37,18 @@ void RelayMail::send(MailMessage message, Done done) {
       {"title_id", config_.titleId}, {"subject", message.subject}, {"body", message.body}};
   auto onDone = [this, finish](const WebRequest& answer) {
     MailResult result{answer.ok(), answer.error()};
-    if (!answer.ok()) {
+    if (answer.ok() && answer.status() == 200) {
+      // Sent only when the server says so in its own words: a page from a proxy or a captive
+      // portal with status 200 is not a sent mail.
+      std::string why;
+      auto json = parseJsonAnswer(answer.body(), why);
+      const bool said = json && json->is_object() &&
+                        ((json->contains("sent") && (*json)["sent"] == true) ||
+                         !textMember(*json, "stored").value_or("").empty());
+      if (!said) result = {false, "the relay's answer does not say the mail was sent"};
+    } else if (answer.ok()) {
+      result = {false, "the relay answered with status " + std::to_string(answer.status())};
+    } else {
       // The server's own words say more than a bare status.
       std::string why;
       if (auto json = parseJsonAnswer(answer.body(), why); json && json->is_object())

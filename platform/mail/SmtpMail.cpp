@@ -73,6 +73,10 @@ bool plainHost(const std::string& host) {
 
 SmtpMail::SmtpMail(MailConfig config, MainQueue& results)
     : config_(std::move(config)), results_(results) {
+  // Read once, here on the main thread before the worker starts, and then gone from the
+  // environment: no child process inherits it and no later reader finds it there.
+  password_ = readMailPassword(config_.passwordFile, passwordError_);
+  dropSecretsFromEnvironment();
   curl_global_init(CURL_GLOBAL_DEFAULT);
   worker_ = std::thread([this] { run(); });
 }
@@ -86,6 +90,7 @@ SmtpMail::~SmtpMail() {
   wake_.notify_all();
   worker_.join();
   curl_global_cleanup();
+  if (password_) std::fill(password_->begin(), password_->end(), '\0');
 }
 
 void SmtpMail::send(MailMessage message, Done done) {
@@ -127,9 +132,9 @@ MailResult SmtpMail::deliver(const MailMessage& message) {
     result.error = "the mail server must be a host name and a port";
     return result;
   }
-  std::optional<std::string> password = readMailPassword(config_.passwordFile, error);
+  std::optional<std::string> password = password_;
   if (!password) {
-    result.error = error;
+    result.error = passwordError_;
     return result;
   }
   const Wiped wiped{*password};

@@ -6,6 +6,8 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -36,6 +38,8 @@ class SmtpMail : public MailService {
   MailResult deliver(const MailMessage& message);
 
   MailConfig config_;
+  std::optional<std::string> password_;  // never logged; wiped when this goes
+  std::string passwordError_;
   MainQueue& results_;
   std::mutex mutex_;
   std::condition_variable wake_;

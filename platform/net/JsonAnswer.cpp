@@ -1,6 +1,8 @@
 // Depth is checked by a scan before parsing, because the parser itself recurses once per level.
 #include "platform/net/JsonAnswer.h"
 
+#include <cctype>
+
 namespace platform {
 namespace {
 
@@ -44,6 +46,65 @@ std::optional<nlohmann::json> parseJsonAnswer(std::string_view text, std::string
     return std::nullopt;
   }
   return value;
+}
+
+namespace {
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool loopbackHost(const std::string& host) {
+  if (host == "localhost" || host == "localhost." || host == "[::1]") return true;
+  // 127.a.b.c, four decimal parts of at most three digits each
+  if (!host.starts_with("127.")) return false;
+  int parts = 0;
+  std::size_t digits = 0;
+  for (char c : host) {
+    if (c == '.') {
+      if (digits == 0) return false;
+      ++parts;
+      digits = 0;
+    } else if (std::isdigit(static_cast<unsigned char>(c)) && ++digits <= 3) {
+      continue;
+    } else {
+      return false;
+    }
+  }
+  return parts == 3 && digits > 0;
+}
+
+}  // namespace
+
+bool serviceAddressAllowed(std::string_view url, std::string& why) {
+  const std::size_t schemeEnd = url.find("://");
+  const std::string scheme = lower(url.substr(0, schemeEnd));
+  if (schemeEnd == std::string_view::npos || (scheme != "https" && scheme != "http")) {
+    why = "only https addresses are used (plain http only for a server on this machine)";
+    return false;
+  }
+  std::string_view authority = url.substr(schemeEnd + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos)
+    authority.remove_prefix(at + 1);
+  std::string_view host = authority;
+  if (host.starts_with('[')) {
+    host =
+        host.substr(0, host.find(']') == std::string_view::npos ? host.size() : host.find(']') + 1);
+  } else {
+    host = host.substr(0, host.find(':'));
+  }
+  if (host.empty()) {
+    why = "the address names no host";
+    return false;
+  }
+  if (scheme == "https" || loopbackHost(lower(host))) return true;
+  why =
+      "plain http would send the session in clear; it is only for a development server on "
+      "this machine (127.0.0.1, ::1 or localhost): use https";
+  return false;
 }
 
 std::string baseAddress(std::string url) {

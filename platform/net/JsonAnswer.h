@@ -28,6 +28,11 @@ std::optional<std::string> textMember(const nlohmann::json& object, const char* 
 // A settings address as a base for request paths: without its trailing slashes.
 std::string baseAddress(std::string url);
 
+// Whether a service (backend, push, mail relay) may be spoken to at `url`: https anywhere, plain
+// http only to this machine (127.0.0.0/8, ::1, localhost), since it carries sessions and tokens
+// in clear. On refusal says why, for a person.
+bool serviceAddressAllowed(std::string_view url, std::string& why);
+
 // A JSON body posted to url; with a bearer secret (a session, a device token) in its header.
 WebCall jsonPost(std::string url, const nlohmann::json& body, std::string caFile,
                  const std::string& bearer = {});

@@ -10,10 +10,10 @@ AppFolders AppFolders::fromEnvironment() {
   return {};
 }
 
-bool InstalledApps::isInstalled(std::string_view packageId) const {
+InstalledApps::LookUp InstalledApps::lookUp(std::string_view packageId) const {
   engine::log::info("installed apps: a browser page cannot see the apps on this device; \"" +
                     desktopIdFor(packageId) + "\" counts as not installed");
-  return false;
+  return {};
 }
 
 }  // namespace platform::device

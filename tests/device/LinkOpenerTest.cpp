@@ -2,6 +2,10 @@
 // reaped when done.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,6 +138,55 @@ TEST_F(RealOpener, TheAddressArrivesAsOneArgumentUntouchedByAnyShell) {
   EXPECT_EQ(opener.running(), 0u);
   EXPECT_EQ(recorded(), std::vector<std::string>{url});
   EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+// A stand-in opener that writes down the environment it was given.
+class EnvironmentOpener : public RealOpener {
+ protected:
+  void SetUp() override {
+    RealOpener::SetUp();
+    std::ofstream(dir_.path() / "xdg-open", std::ios::trunc)
+        << "#!/bin/sh\nenv > '" << record().string() << "'\n";
+  }
+};
+
+TEST_F(EnvironmentOpener, TheOpenerGetsTheDesktopsVariablesAndNoneOfTheGames) {
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+  for (const char* name : {"DISPLAY", "LC_ALL", "HOME"}) {
+    const char* v = std::getenv(name);
+    saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+  }
+  setenv("FLETCH_SMTP_PASSWORD", "hunter2-secret", 1);
+  setenv("FLETCH_CONTENT_DIR", "/somewhere", 1);
+  setenv("DISPLAY", ":93", 1);
+  setenv("LC_ALL", "C.UTF-8", 1);
+  setenv("HOME", "/home/player", 1);
+  setenv("SOMETHING_ELSE", "x", 1);
+  LinkOpener opener(kStore);
+  ASSERT_TRUE(opener.open("https://example.com/"));
+  waitForChildren(opener);
+  const std::vector<std::string> env = recorded();
+  auto has = [&](const std::string& entry) {
+    return std::find(env.begin(), env.end(), entry) != env.end();
+  };
+  EXPECT_TRUE(has("DISPLAY=:93"));
+  EXPECT_TRUE(has("LC_ALL=C.UTF-8"));
+  EXPECT_TRUE(has("HOME=/home/player"));
+  EXPECT_TRUE(has("PATH=" + dir_.path().string() + ":" + oldPath_));
+  for (const std::string& entry : env) {
+    EXPECT_EQ(entry.find("FLETCH_"), std::string::npos) << entry;
+    EXPECT_EQ(entry.find("hunter2-secret"), std::string::npos) << entry;
+    EXPECT_FALSE(entry.starts_with("SOMETHING_ELSE=")) << entry;
+  }
+  unsetenv("FLETCH_SMTP_PASSWORD");
+  unsetenv("FLETCH_CONTENT_DIR");
+  unsetenv("SOMETHING_ELSE");
+  for (const auto& [name, value] : saved) {
+    if (value)
+      setenv(name.c_str(), value->c_str(), 1);
+    else
+      unsetenv(name.c_str());
+  }
 }
 
 class FailingOpener : public RealOpener {

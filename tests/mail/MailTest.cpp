@@ -189,11 +189,14 @@ TEST_F(MailTest, AServerThatNeverGreetsTimesOutAndDoesNotHoldUpQuitting) {
   cfg.totalTimeout = 500ms;
   {
     SmtpMail mail(cfg, queue);
+    // Read once as the service is made, and gone from the environment from then on.
+    EXPECT_EQ(std::getenv(kSmtpPasswordVariable), nullptr);
     const MailResult result = sendAndWait(mail, review("Fletch Review : 5", "P\nNo Issues"));
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.error.find("Timeout"), std::string::npos) << result.error;
   }
   cfg.totalTimeout = 60s;
+  ::setenv(kSmtpPasswordVariable, kPassword, 1);
   const auto start = std::chrono::steady_clock::now();
   {
     SmtpMail mail(cfg, queue);
@@ -366,6 +369,53 @@ TEST_F(MailTest, ABackendThatTakesNoMailOrAnotherTitleRefusesIt) {
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.error.find(c.error), std::string::npos) << result.error;
     EXPECT_TRUE(log.contains(engine::log::Level::Warning, "mail not sent: "));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Only the protocol's own words count as sent: a relay (or something in front of it) that
+// answers 200 with a page or other JSON has not taken the mail.
+TEST_F(MailTest, ARelayAnswerCountsAsSentOnlyWhenItSaysSo) {
+  struct Case {
+    const char* name;
+    testing_support::HttpResponse answer;
+    bool sent;
+  };
+  const auto json = [](int status, const char* body) {
+    testing_support::HttpResponse r = testing_support::HttpResponse::text(status, body);
+    r.headers = {{"Content-Type", "application/json"}};
+    return r;
+  };
+  const Case cases[] = {
+      {"sent", json(200, R"({"sent": true})"), true},
+      {"stored", json(200, R"({"stored": "001.json"})"), true},
+      {"an HTML page", testing_support::HttpResponse::text(200, "<html>Welcome</html>"), false},
+      {"other JSON", json(200, R"({"ok": true})"), false},
+      {"sent false", json(200, R"({"sent": false, "stored": ""})"), false},
+      {"accepted for later", json(202, R"({"sent": true})"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::HttpTestServer relayServer;
+    relayServer.route("/mail/review",
+                      [&c](const testing_support::HttpRequest&) { return c.answer; });
+    RelayConfig relay;
+    relay.url = relayServer.url("/mail/review");
+    relay.titleId = "T35T";
+    relay.session = [] { return std::string("session-secret"); };
+    RelayMail mail(relay, queue);
+    log.clear();
+    const MailResult result = sendAndWait(mail, review("Fletch Review : 4", "P\nNo Issues"));
+    EXPECT_EQ(result.ok, c.sent) << result.error;
+    EXPECT_EQ(log.count("mail not sent"), c.sent ? 0 : 1) << log.dump();
+    const auto requests = relayServer.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].header("authorization"), "Bearer session-secret");
+    for (const auto& line : log.lines())
+      EXPECT_EQ(line.text.find("session-secret"), std::string::npos);
   }
 }
 

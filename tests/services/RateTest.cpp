@@ -115,7 +115,7 @@ class RatePrompt : public ::testing::Test {
           queue.pump();
           world.step(1.0f / 60);
         },
-        [&] { return log.contains("success") || log.contains("review mail not sent"); },
+        [&] { return log.contains("success") || log.contains("mail not sent"); },
         std::chrono::seconds(30));
   }
 
@@ -198,7 +198,9 @@ TEST_F(RatePrompt, AnUntrustedServerDropsTheMailAndTheGameGoesOn) {
   rate->RateCount(4);
   rate->OnSubmitRate();
   ASSERT_TRUE(mailSettled());
-  EXPECT_TRUE(log.contains(engine::log::Level::Warning, "review mail not sent")) << log.dump();
+  // Said once, with the reason.
+  EXPECT_EQ(log.count("mail not sent"), 1) << log.dump();
+  EXPECT_TRUE(log.contains(engine::log::Level::Warning, "mail not sent: ")) << log.dump();
   EXPECT_TRUE(inbox().empty());
   EXPECT_EQ(rated(), "true");
   for (const auto& line : log.lines()) EXPECT_EQ(line.text.find(kPassword), std::string::npos);

@@ -10,6 +10,8 @@
 #include "engine/log/Log.h"
 #include "platform/backend/HttpBackend.h"
 #include "platform/events/MainQueue.h"
+#include "platform/net/JsonAnswer.h"
+#include "platform/settings/Settings.h"
 #include "services/RemoteConfigManager.h"
 #include "services/RemoteFlags.h"
 #include "shell/GetDeviceId.h"
@@ -258,6 +260,60 @@ TEST_F(RemoteConfig, SetUserDataWritesOnlyItsPairAndKeepsOtherKeys) {
   EXPECT_EQ((*data)["Other"].value, "kept");
   EXPECT_EQ((*data)["Successor"].value, "Fred");
   EXPECT_EQ((*data)["Successor"].permission, platform::DataPermission::Public);
+}
+
+}  // namespace
+
+namespace {
+
+// A session or a push token never travels in clear outside this machine: plain http is taken
+// only for a development server on a loopback address, and anything else is refused aloud.
+TEST(ServiceAddresses, PlainHttpIsOnlyForThisMachine) {
+  engine::log::setConsole(engine::log::Console::Off);
+  const struct {
+    const char* url;
+    bool allowed;
+  } cases[] = {
+      {"https://backend.example", true},
+      {"HTTPS://backend.example:8443/api", true},
+      {"http://127.0.0.1:8080", true},
+      {"http://127.4.5.6", true},
+      {"http://localhost:9000/", true},
+      {"http://[::1]:8443", true},
+      {"http://backend.example", false},
+      {"http://10.0.0.2:8080", false},
+      {"http://127.0.0.1.evil.example", false},
+      {"http://localhost.evil.example", false},
+      {"http://127.0.0.1@backend.example", false},
+      {"http://user:pw@localhost:1", true},
+      {"ftp://localhost", false},
+      {"backend.example", false},
+      {"https://", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    std::string why;
+    EXPECT_EQ(platform::serviceAddressAllowed(c.url, why), c.allowed) << why;
+    EXPECT_EQ(why.empty(), c.allowed);
+  }
+
+  // The game itself: a backend and a push server on plain http elsewhere are not used.
+  engine::log::Capture log;
+  std::string error;
+  auto parsed = platform::Settings::parse(
+      R"({"backend": {"url": "http://backend.example", "titleId": "T"},
+          "push": {"url": "http://push.example", "appId": "p"}})",
+      "test settings", error);
+  ASSERT_TRUE(parsed) << error;
+  platform::ScopedSettings settings(std::move(*parsed));
+  platform::MainQueue queue;
+  installOnlineServices(queue);
+  EXPECT_EQ(RemoteConfigManager::mee, nullptr);
+  EXPECT_TRUE(log.contains(engine::log::Level::Error, "backend.url \"http://backend.example\""))
+      << log.dump();
+  EXPECT_TRUE(log.contains(engine::log::Level::Error, "push server \"http://push.example\""))
+      << log.dump();
+  removeOnlineServices();
 }
 
 }  // namespace
