@@ -44,6 +44,7 @@ class AdOverlay : public engine::Component {
   void closeClicked();
   double elapsed() const { return elapsed_; }
   bool closeShown() const;
+  const OverlayLook& look() const { return look_; }
   bool earlyCloseShown() const;
 
  protected:

@@ -16,6 +16,9 @@ struct MainQueue::Shared {
   std::multimap<double, Task> delayed;
   // Owed answers by id, with the real time after which nobody waits for them any more.
   std::map<std::uint64_t, std::chrono::steady_clock::time_point> owed;
+  // Answers that came, by the id of what they answer: they run in the order the calls were
+  // made, not the order the servers happened to answer in.
+  std::map<std::uint64_t, Task> answers;
   std::uint64_t nextOwed = 1;
 };
 
@@ -36,7 +39,7 @@ struct MainQueue::Owed::Entry {
     if (!queue) return;
     {
       std::lock_guard lock(queue->mutex);
-      if (task) queue->waiting.push_back(std::move(task));
+      if (task) queue->answers.emplace(id, std::move(task));
       queue->owed.erase(id);
     }
     queue->answered.notify_all();
@@ -105,6 +108,8 @@ std::size_t MainQueue::pump() {
         shared_->answered.wait_until(lock, until);
       }
     }
+    for (auto& [id, task] : shared_->answers) running_.push_back(std::move(task));
+    shared_->answers.clear();
     const double now = this->now().count();
     auto due = shared_->delayed.upper_bound(now);
     for (auto it = shared_->delayed.begin(); it != due; ++it)
@@ -121,7 +126,7 @@ std::size_t MainQueue::pump() {
 
 std::size_t MainQueue::pending() const {
   std::lock_guard lock(shared_->mutex);
-  return shared_->waiting.size();
+  return shared_->waiting.size() + shared_->answers.size();
 }
 
 std::size_t MainQueue::owed() const {

@@ -127,8 +127,11 @@ void LongPollPush::polled(const WebRequest& r) {
   }
   cursor_ = answer->next;
   // The next poll is on its way before the game reacts. After an empty answer it waits a
-  // moment, so a server that answers at once instead of holding the poll is not hammered.
-  poll(answer->notifications.empty() ? kEmptyPollPause : std::chrono::milliseconds(0));
+  // moment, so a server that answers at once instead of holding the poll is not hammered. A
+  // headless poll is never held, so its pause is the hold it stands for, in frames' time: the
+  // same polls on a fast or a slow machine, well inside any server's rate limit.
+  const auto emptyPause = results_.headless() ? config_.pollWait : kEmptyPollPause;
+  poll(answer->notifications.empty() ? emptyPause : std::chrono::milliseconds(0));
   for (auto& n : answer->notifications) received(std::move(n));
 }
 

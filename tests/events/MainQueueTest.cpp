@@ -108,3 +108,16 @@ TEST(MainQueue, DelayedTasksRunOnTheQueuesClock) {
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(frames, 3);  // 0.04 s is reached in the third 60th
 }
+
+// Answers run in the order their calls were made, whichever server answered first.
+TEST(MainQueue, OwedAnswersRunInTheOrderTheCallsWereMade) {
+  platform::MainQueue queue;
+  queue.setClock(platform::MainQueue::Clock::Frames);
+  std::vector<int> order;
+  auto first = queue.expect(std::chrono::seconds(5));
+  auto second = queue.expect(std::chrono::seconds(5));
+  second.post([&] { order.push_back(2); });
+  first.post([&] { order.push_back(1); });
+  queue.pump();
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}

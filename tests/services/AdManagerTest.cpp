@@ -126,9 +126,12 @@ TEST_F(AdManager, TheKindPaidIsTheLastAskedFor) {
   openOffer();
   ql->ShowNetBRewardVideo(RewardAdCall::Coins_reward);
   frame(2);
-  ql->RewardAdd = RewardAdCall::Health_reward;  // a second request while the first plays
+  // A second request while the first plays: no network has a video for it, but its kind is
+  // the one the first video's reward pays.
+  ql->ShowNetBRewardVideo(RewardAdCall::Health_reward);
   seconds(1);
   EXPECT_EQ(arrows(), 3);
+  EXPECT_EQ(game.log().count("Reward Ad Done Health_reward"), 1) << game.log().dump();
 }
 
 TEST_F(AdManager, NoLiveOfferDropsTheReward) {
@@ -141,17 +144,62 @@ TEST_F(AdManager, NoLiveOfferDropsTheReward) {
   EXPECT_TRUE(game.log().contains("dropped"));
 }
 
-TEST_F(AdManager, NetworkCFinishedPaysSkippedNotFailedWarns) {
+// Through network C's own shows: its rewarded placement pays when watched to the end, its
+// default placement (an interstitial) never does, however it ends.
+TEST_F(AdManager, OnlyNetworkCsRewardedPlacementWatchedToTheEndPays) {
   startAll(false, false, true);
   openOffer();
-  ql->RewardAdd = RewardAdCall::Health_reward;
-  ql->OnNetCDidFinish("rewardedVideo", platform::ads::ShowResult::Skipped);
+  ql->RewardAdd = RewardAdCall::Health_reward;  // as a rewarded request left it
+  ql->showads_netC();                           // the default placement, watched to its end
+  seconds(1);
   EXPECT_EQ(arrows(), 0);
-  ql->OnNetCDidFinish("rewardedVideo", platform::ads::ShowResult::Failed);
+  EXPECT_FALSE(game.log().contains("Reward Ad Done")) << game.log().dump();
+
+  fakeC->scriptShows(AdFormat::Rewarded, Show{.watchesToEnd = false});
+  ql->Show_netC_reward(RewardAdCall::Health_reward);
+  seconds(1);
+  EXPECT_EQ(arrows(), 0);
+  fakeC->scriptShows(AdFormat::Rewarded, Show{.opens = false});
+  ql->Show_netC_reward(RewardAdCall::Health_reward);
+  seconds(1);
   EXPECT_TRUE(
       game.log().contains(engine::log::Level::Warning, "The ad did not finish due to an error."));
-  ql->OnNetCDidFinish("rewardedVideo", platform::ads::ShowResult::Finished);
+  EXPECT_EQ(arrows(), 0);
+  fakeC->scriptShows(AdFormat::Rewarded, Show{});
+  ql->Show_netC_reward(RewardAdCall::Health_reward);
+  seconds(1);
   EXPECT_EQ(arrows(), 3);
+}
+
+// The second ad component starting its networks does not take the ad manager's pay-out away:
+// both hear the shared videos, network B's and network A's.
+TEST_F(AdManager, AdsManagerQlStartingLeavesTheRewardsToTheAdManager) {
+  startAll(true, true, false);
+  engine::SceneObject* o = game.world().createObject("Qm");
+  o->addComponent<AdsManagerQl>()->AdsIntlize();
+  seconds(0.5f);
+  openOffer();
+  ql->ShowNetBRewardVideo(RewardAdCall::Health_reward);  // network B's
+  fakeB->scriptLoads(AdFormat::Rewarded, Load{.fills = false});
+  seconds(1);
+  EXPECT_EQ(arrows(), 3);
+  EXPECT_TRUE(game.log().contains("AdsManagerQl: network B video rewarded"));
+  openOffer();
+  ASSERT_FALSE(ql->IsNetBRewardVideoAvailable());
+  ql->ShowNetBRewardVideo(RewardAdCall::Health_reward);  // network A's
+  seconds(1);
+  EXPECT_EQ(arrows(), 3);
+  EXPECT_EQ(game.log().count("Reward Ad Done Health_reward"), 2) << game.log().dump();
+  const char* heard = "HandleRewardBasedVideoRewarded event received";
+  EXPECT_EQ(game.log().count(heard), 2);  // each manager heard it
+  // Gone, it hears nothing more.
+  o->destroy();
+  game.world().flushEndOfFrame();
+  openOffer();
+  ql->ShowNetBRewardVideo(RewardAdCall::Health_reward);
+  seconds(1);
+  EXPECT_EQ(arrows(), 3);
+  EXPECT_EQ(game.log().count(heard), 3) << game.log().dump();
 }
 
 TEST_F(AdManager, InterstitialChainBThenCThenA) {
@@ -182,8 +230,13 @@ TEST_F(AdManager, InterstitialChainBThenCThenA) {
 
 TEST_F(AdManager, TheBannerIsMadeOnceAndNeverAgainAfterClosing) {
   startAll(true, false, false);
-  QlData::showads = "yes";
   engine::prefs().setString("adsbuyed", "no");
+  for (const char* off : {"false", "no", "Yes"}) {
+    QlData::showads = off;
+    ql->ShowBanner();
+    EXPECT_FALSE(ql->bannerView) << off;
+  }
+  QlData::showads = "yes";
   ql->ShowBanner();
   ASSERT_TRUE(ql->bannerView);
   auto* first = ql->bannerView.get();

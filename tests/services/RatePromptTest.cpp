@@ -84,6 +84,19 @@ class RatePages : public flow_test::Flow {
   std::vector<std::string> opened;
 };
 
+// The map asks after its own remote delay, not the level complete page's.
+TEST_F(RatePages, LevelSelectionAsksAfterItsOwnDelay) {
+  QlData::NeedRate = "no";
+  QlData::AddDelay = 3;
+  QlData::AddDelay_ls = 0.5f;
+  const int before = QlData::mee->TempCount;
+  ASSERT_TRUE(game.open("LevelSelection")) << game.log().dump();
+  frames(25);
+  EXPECT_EQ(QlData::mee->TempCount, before);
+  frames(15);
+  EXPECT_EQ(QlData::mee->TempCount, before + 1);
+}
+
 TEST_F(RatePages, TheSchedulerOpensTheStarsAtItsStepOverLevelSelection) {
   visitLevelSelection();
   EXPECT_FALSE(promptOpen());

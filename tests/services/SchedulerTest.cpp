@@ -110,9 +110,24 @@ TEST_F(Scheduler, TheCoolDownBlocksASecondAttemptWithinItsTime) {
   ql->CallMyAds();
   EXPECT_EQ(ql->TempCount, 2);
   EXPECT_EQ(ql->CCount, 1);
-  seconds(51);
+  // The whole of MAddDelay: still shut a little before its end, open just after it.
+  seconds(47);
+  ql->CallMyAds();
+  EXPECT_EQ(ql->CCount, 1);
+  seconds(3.5f);
   ql->CallMyAds();
   EXPECT_EQ(ql->CCount, 2);
+}
+
+TEST_F(Scheduler, TheFirstStepStartsTheCountdownEvenWithTheGateShut) {
+  QlData::MAddDelay = 40;
+  ql->CallMyAds();  // ads are off: no attempt
+  EXPECT_EQ(ql->CCount, 0);
+  EXPECT_NEAR(ql->Addtoadddelay, 40, 0.1);
+  seconds(10);
+  EXPECT_NEAR(ql->Addtoadddelay, 30, 0.1);
+  ql->CallMyAds();  // only the first step of a run starts it
+  EXPECT_NEAR(ql->Addtoadddelay, 30, 0.1);
 }
 
 TEST_F(Scheduler, TheCoolDownStandsStillWhileTimeIsFrozen) {
