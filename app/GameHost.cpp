@@ -48,7 +48,7 @@ GameHost::GameHost(const Options& options, ContentDirs dirs)
   ::setenv("FLETCH_CONTENT_DIR", dirs_.content.c_str(), 1);
   // The device id lives beside the progress store; it is made on the first start.
   shell::setDeviceIdSource([dir = dataDir.value_or(engine::defaultDataDir())] {
-    return platform::device::loadOrCreateDeviceId(dir).id;
+    return platform::device::deviceIdForRun(dir).id;
   });
   // The start-up scene logs in to the backend when the settings name one.
   services::installOnlineServices(mainQueue_);

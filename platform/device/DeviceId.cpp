@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <random>
 
 #include "engine/io/BoundedRead.h"
@@ -77,6 +79,14 @@ bool isDeviceId(const std::string& text) {
   return text.size() == 16 && std::all_of(text.begin(), text.end(), [](char c) {
            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
          });
+}
+
+DeviceIdResult deviceIdForRun(const std::filesystem::path& dataDir) {
+  static std::mutex mutex;
+  static std::map<std::filesystem::path, DeviceIdResult> known;
+  std::lock_guard lock(mutex);
+  if (auto it = known.find(dataDir); it != known.end()) return it->second;
+  return known.emplace(dataDir, loadOrCreateDeviceId(dataDir)).first->second;
 }
 
 DeviceIdResult loadOrCreateDeviceId(const std::filesystem::path& dataDir) {

@@ -19,6 +19,11 @@ struct DeviceIdResult {
 // then renamed into place, so a crash never leaves a half-written id). A file that does not
 // hold an id is replaced, with a warning. Never fails: a dir that cannot be written gives an
 // id for this run and a warning.
+// The device id of this run: the first answer of loadOrCreateDeviceId for the folder, kept in
+// memory, so that when the folder cannot keep a new id every part of the game (the login, the
+// push registration, the debug label) still names one device for the whole run.
+DeviceIdResult deviceIdForRun(const std::filesystem::path& dataDir);
+
 DeviceIdResult loadOrCreateDeviceId(const std::filesystem::path& dataDir);
 
 }  // namespace platform::device

@@ -11,6 +11,7 @@
 #include "tests/support/TempDir.h"
 
 using platform::device::isDeviceId;
+using platform::device::deviceIdForRun;
 using platform::device::loadOrCreateDeviceId;
 
 namespace {
@@ -98,6 +99,11 @@ TEST(DeviceId, AnUnwritableDataDirGivesAnIdForThisRunAndAWarning) {
   EXPECT_TRUE(isDeviceId(got.id));
   EXPECT_FALSE(got.stored);
   EXPECT_TRUE(log.contains(engine::log::Level::Warning, "cannot be kept")) << log.dump();
+  // The run keeps the one it made: the login and the label name the same device.
+  const auto forRun = deviceIdForRun(dir.path() / "blocked");
+  EXPECT_FALSE(forRun.stored);
+  EXPECT_EQ(deviceIdForRun(dir.path() / "blocked").id, forRun.id);
+  EXPECT_EQ(log.count("cannot be kept"), 2) << log.dump();
 }
 
 }  // namespace

@@ -39,21 +39,23 @@ TEST(InstalledApps, FoundInTheHomeOrAnyDataDirAndNowhereElse) {
   const struct {
     const char* id;
     bool installed;
+    bool failed;  // the look-up itself failed, and says why
   } cases[] = {
-      {"com.maker.bowgame", true},
-      {"org.example.Puzzle", true},
-      {"com.maker.renamed", true},
-      {"com.maker.absent", false},
-      {"com.maker.notinapplications", false},
-      {"../outside/com.maker.hidden", false},
-      {"", false},
-      {"com.maker.bowgame/../x", false},
-      {"-rf", false},
-      {"com.maker.bowgame.desktop", false},
+      {"com.maker.bowgame", true, false},
+      {"org.example.Puzzle", true, false},
+      {"com.maker.renamed", true, false},
+      {"com.maker.absent", false, false},
+      {"com.maker.notinapplications", false, false},
+      {"../outside/com.maker.hidden", false, true},
+      {"", false, true},
+      {"com.maker.bowgame/../x", false, true},
+      {"-rf", false, true},
+      {"com.maker.bowgame.desktop", false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
     EXPECT_EQ(apps.isInstalled(c.id), c.installed);
+    EXPECT_EQ(apps.lookUp(c.id).failure.empty(), !c.failed) << apps.lookUp(c.id).failure;
   }
 }
 

@@ -163,5 +163,16 @@ TEST_F(Flow, ASceneChangeThatCannotHappenChangesNothing) {
   EXPECT_TRUE(active("/Levels/L3"));
 }
 
+// Two pages that send the player through loading in the same frame: the second target stands.
+TEST_F(Flow, TheSecondLoadingWriterInAFrameKeepsItsTarget) {
+  ASSERT_TRUE(game.open("Menu")) << game.log().dump();
+  game.step();
+  loading::open(world(), "level1", "first page");
+  loading::open(world(), "LevelSelection", "second page");
+  game.step();
+  EXPECT_EQ(scene(), "loading");
+  EXPECT_EQ(loading::sceneName, "LevelSelection");
+}
+
 }  // namespace
 }  // namespace flow_test

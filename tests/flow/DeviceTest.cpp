@@ -1,5 +1,6 @@
 // Toasts and yes/no dialogs on the device overlay the start-up scene makes.
 #include "engine/core/World.h"
+#include "platform/settings/Settings.h"
 #include "shell/GetDeviceId.h"
 #include "shell/Links.h"
 #include "shell/MyToast.h"
@@ -32,6 +33,25 @@ TEST_F(Device, ToastsShowOneAfterAnotherInOrder) {
   EXPECT_EQ(toast(), "");
   EXPECT_EQ(game.log().count("toast: first"), 1);
   EXPECT_EQ(game.log().count("toast: second"), 1);
+}
+
+// A negative toast time falls back to the default with a warning, and the queue moves on.
+TEST_F(Device, ANegativeToastTimeKeepsTheQueueMoving) {
+  std::string error;
+  auto settings =
+      platform::Settings::parse(R"({"device": {"toastSeconds": -3}})", "test settings", error);
+  ASSERT_TRUE(settings) << error;
+  platform::ScopedSettings installed(std::move(*settings));
+  openStartup();
+  MyToast::show("first");
+  MyToast::show("second");
+  game.step(60);
+  EXPECT_EQ(toast(), "first");
+  game.step(65);
+  EXPECT_EQ(toast(), "second");
+  game.step(125);
+  EXPECT_EQ(toast(), "");
+  EXPECT_TRUE(game.log().contains(engine::log::Level::Warning, "device.toastSeconds"));
 }
 
 TEST_F(Device, ToastsKeepRealTimeAndOutliveTheScene) {

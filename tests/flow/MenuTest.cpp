@@ -204,13 +204,22 @@ TEST_F(MenuFlow, MoreGamesOpensTheStoreSearchForTheMakerAsAnHttpsPage) {
   EXPECT_TRUE(active(kPage));
 }
 
-TEST_F(MenuFlow, WithoutAStoreNameMoreGamesOnlySaysSo) {
+// As shipped (no maker store named) the buttons would do nothing: neither is shown, and a call
+// by name only says why.
+TEST_F(MenuFlow, WithoutAStoreNameMoreGamesIsNotShownAndOnlySaysSo) {
   int launched = 0;
   shell::setLinkLaunch([&](const std::string&, std::string*) {
     ++launched;
     return pid_t{0};
   });
   openMenu();
+  game.step(80);
+  EXPECT_FALSE(active(std::string(kPage) + "/Corner/More"));
+  EXPECT_TRUE(active(std::string(kPage) + "/Corner/Scores"));
+  game.component<Menu>(kPage)->OnSettingsClick();
+  game.step();
+  EXPECT_TRUE(active("/Canvas/SettingsPage/Board/Sound"));
+  EXPECT_FALSE(active("/Canvas/SettingsPage/Board/More"));
   game.component<Menu>(kPage)->mgBtnClick();
   shell::setLinkLaunch({});
   EXPECT_EQ(launched, 0);

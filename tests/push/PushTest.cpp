@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include "engine/log/Log.h"
 #include "platform/events/MainQueue.h"
 #include "platform/push/LongPollPush.h"
+#include "platform/push/PollAnswer.h"
 #include "platform/push/RetryDelay.h"
 #include "tests/support/DevBackend.h"
 #include "tests/support/HttpTestServer.h"
@@ -330,6 +332,59 @@ TEST(PushRetryDelay, DoublesUpToItsCeilingWithAShareLeftToChanceAndStartsAgainOn
   EXPECT_LE(delay.pause(), 1000ms);
   delay.reset();
   EXPECT_EQ(delay.pause(), 0ms);
+}
+
+// A server that starts its ids again names a new epoch: the game forgets the ids it has seen,
+// so the new server's "n1" arrives, while a redelivery within one epoch is still dropped. The
+// observers the game adds after endInit hear the permission too.
+TEST_F(PushTest, ANewEpochLetsReusedIdsThroughAndObserversAddedLateHearThePermission) {
+  testing_support::HttpTestServer server;
+  server.route("/push/register",
+               HttpResponse::text(200, R"({"user_id":"u1","token":"t1","subscribed":true})"));
+  std::atomic<int> polls{0};
+  server.route("/push/poll", [&](const testing_support::HttpRequest&) {
+    const auto note = [](const char* text, const char* epoch) {
+      return HttpResponse::text(
+          200, std::string(R"({"notifications":[{"id":"n1","contents":{"en":")") + text +
+                   R"("}}],"next":1,"epoch":")" + epoch + "\"}");
+    };
+    switch (polls++) {
+      case 0:
+        return note("before the restart", "A");
+      case 1:
+        return note("a lost answer again", "A");
+      case 2:
+        return note("after the restart", "B");
+      default:
+        return HttpResponse::text(200, R"({"notifications":[],"next":1,"epoch":"B"})");
+    }
+  });
+  LongPollPush push(configFor(server.url(""), ""), queue);
+  push.startInit("fletch-test");
+  push.handleNotificationReceived([this](const PushNotification& n) { receivedList.push_back(n); });
+  push.endInit();
+  push.addPermissionObserver(
+      [this](const PushStateChange<PushPermissionState>& c) { permissions.push_back(c); });
+  ASSERT_TRUE(pumpUntil(queue, [&] { return polls.load() >= 4; }));
+  queue.pump();
+  ASSERT_EQ(receivedList.size(), 2u) << log.dump();
+  EXPECT_EQ(receivedList[0].body, "before the restart");
+  EXPECT_EQ(receivedList[1].body, "after the restart");
+  ASSERT_EQ(permissions.size(), 1u);
+  EXPECT_EQ(permissions[0].to.status, PushPermission::Authorized);
+
+  // An epoch that is not 1 to 128 printable characters makes the answer malformed.
+  for (const char* epoch : {R"(5)", R"("")", R"("a\u0001b")"}) {
+    SCOPED_TRACE(epoch);
+    std::string why;
+    EXPECT_FALSE(
+        readPollAnswer(std::string(R"({"notifications":[],"next":0,"epoch":)") + epoch + "}", why));
+    EXPECT_NE(why.find("epoch"), std::string::npos) << why;
+  }
+  std::string why;
+  auto old = readPollAnswer(R"({"notifications":[],"next":0})", why);
+  ASSERT_TRUE(old) << why;
+  EXPECT_EQ(old->epoch, "");
 }
 
 }  // namespace
