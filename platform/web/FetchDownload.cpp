@@ -69,7 +69,7 @@ WebRequestPtr WebDownloader::send(WebCall call, WebRequest::Callback onDone, Wor
   const auto delay = call.startAfter;
   Flight& flight = flights()[token];
   flight.owner = this;
-  worker_->jobs[token] = Job{request, std::move(call), std::move(step), {}};
+  worker_->jobs[token] = Job{request, std::move(call), std::move(step), {}, {}};
   if (delay.count() > 0) {
     flight.timer = emscripten_set_timeout(
         [](void* user) {

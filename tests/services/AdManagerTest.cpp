@@ -294,6 +294,21 @@ TEST_F(AdManager, TheWatchButtonReachesTheAdManager) {
   EXPECT_TRUE(AdCalls::showInterstitial("LF"));
 }
 
+// Its rewarded placement's result may come after it is gone: nobody is told, nothing breaks.
+TEST_F(AdManager, AdsManagerQlGoneBeforeItsVideoEndsHearsNothing) {
+  startAll(false, false, true);
+  engine::SceneObject* o = game.world().createObject("Qm");
+  auto* qm = o->addComponent<AdsManagerQl>();
+  fakeC->scriptShows(AdFormat::Rewarded, Show{.closeAfterFrames = 20});
+  qm->showadreward();
+  frame(2);
+  o->destroy();
+  game.world().flushEndOfFrame();
+  seconds(1);
+  EXPECT_FALSE(game.log().contains("The ad was successfully shown.")) << game.log().dump();
+  EXPECT_FALSE(game.log().contains("toast: add rewards"));
+}
+
 TEST_F(AdManager, AdsManagerQlKeepsNetworkAReady) {
   startAll(true, true, true);
   engine::SceneObject* o = game.world().createObject("Qm");
