@@ -35,4 +35,18 @@ TEST(Quit, YesOnTheExitPageEndsTheGameWithCodeZeroAndTheStoreIntact) {
   EXPECT_EQ(store.getInt("TotalCoins", 0), 1250);
 }
 
+// A login the backend refuses leads on to the intro at once, well before the logo's 1.5 s.
+TEST(Startup, AFailedLoginLeadsOnWithoutWaitingForTheLogo) {
+  testing_support::TempDir dir;
+  const auto settings = dir.path() / "settings.json";
+  std::ofstream(settings) << R"({"backend": {"url": "https://127.0.0.1:1", "titleId": "T"}})";
+  const auto [out, status] =
+      flow_test::runGame("--headless --frames 30 --data-dir " + (dir.path() / "data").string() +
+                         " --settings " + settings.string());
+  ASSERT_TRUE(WIFEXITED(status)) << out;
+  EXPECT_NE(out.find("toast: error backend login failed"), std::string::npos) << out;
+  EXPECT_NE(out.find("headless run finished after 30 frames in scene \"intro\""), std::string::npos)
+      << out;
+}
+
 }  // namespace
