@@ -27,6 +27,11 @@ std::optional<std::string> notAFile(const struct stat& st) {
   return std::nullopt;
 }
 
+struct Closer {
+  int fd;
+  ~Closer() { ::close(fd); }
+};
+
 std::string overLimit(unsigned long long size, unsigned long long maxBytes) {
   return "is " + std::to_string(size) + " bytes, over the limit of " + std::to_string(maxBytes) +
          " bytes per file";
@@ -168,6 +173,40 @@ std::optional<std::string> readFile(const std::filesystem::path& file, std::size
   auto opened = openFile(file, maxBytes, problem);
   if (!opened) return std::nullopt;
   return opened->readAll(maxBytes, problem);
+}
+
+bool writeFile(const std::filesystem::path& file, std::string_view bytes, std::string& problem) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) == 0) {
+    if (auto why = notAFile(st)) {
+      problem = *why;
+      return false;
+    }
+  }
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+  if (fd < 0) {
+    problem = withErrno("cannot be written");
+    return false;
+  }
+  const Closer held{fd};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    problem = "is not a regular file";
+    return false;
+  }
+  if (::ftruncate(fd, 0) != 0) {
+    problem = withErrno("cannot be written");
+    return false;
+  }
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      problem = withErrno("cannot be written");
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 bool nestingWithin(std::string_view text, int maxDepth, bool allowComments) {

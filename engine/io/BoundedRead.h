@@ -65,6 +65,11 @@ std::optional<std::string> notAFileThere(const std::filesystem::path& file);
 std::optional<std::string> readFile(const std::filesystem::path& file, std::size_t maxBytes,
                                     std::string& problem);
 
+// Writes `bytes` to a new or existing regular file (a picture the developer asked for), or
+// false with the reason in `problem`: a pipe, a device or a directory at the name is refused
+// rather than opened in a way that could wait for a reader.
+bool writeFile(const std::filesystem::path& file, std::string_view bytes, std::string& problem);
+
 // True when arrays and objects in `text` nest at most maxDepth levels (the outermost one is
 // level 1). Strings, and comments when they are allowed, are skipped as the parser skips them,
 // so for any text the parser accepts the count is its real nesting.

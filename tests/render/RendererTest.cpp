@@ -1,6 +1,7 @@
 // Real drawing through Mesa (SDL_VIDEODRIVER=offscreen, or x11 under xvfb-run): colours and
 // placement of meshes, fog, culling, blending, batching, textures, UI images and text.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -534,6 +535,11 @@ TEST_F(RenderTest, ScreenshotIsAPngOfTheFrame) {
 
   EXPECT_FALSE(renderer_->savePng((dir.path() / "missing" / "x.png").string(), &error));
   EXPECT_NE(error.find("cannot write"), std::string::npos);
+  // A pipe at the name (nobody reading it) is refused, not waited on.
+  const std::string pipe = (dir.path() / "pipe.png").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_FALSE(renderer_->savePng(pipe, &error));
+  EXPECT_NE(error.find("is a named pipe"), std::string::npos) << error;
 }
 
 TEST_F(RenderTest, ResizedWindowDrawsAtItsNewSize) {
