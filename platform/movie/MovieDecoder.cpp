@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "engine/io/BoundedRead.h"
 
@@ -36,6 +37,27 @@ std::string ffmpegError(int code) {
 
 // Pictures larger than this on a side are refused before any memory is spent on them.
 constexpr int kLargestSide = 8192;
+// A 4K picture is the most a movie may hold: the decoders keep several reference pictures,
+// and a file claiming 8192 x 8192 would have them take gigabytes for a screen of 1280 x 720.
+constexpr int kMostWidth = 3840;
+constexpr int kMostHeight = 2160;
+constexpr std::int64_t kMostPixels = std::int64_t(kMostWidth) * kMostHeight;
+
+// The options each decoder is opened with, the ones the stream probe opens too.
+struct DecoderOptions {
+  std::vector<AVDictionary*> perStream;
+  explicit DecoderOptions(unsigned streams) : perStream(streams, nullptr) {
+    for (AVDictionary*& d : perStream) {
+      av_dict_set(&d, "threads", "1", 0);
+      av_dict_set_int(&d, "max_pixels", kMostPixels, 0);
+    }
+  }
+  ~DecoderOptions() {
+    for (AVDictionary*& d : perStream) av_dict_free(&d);
+  }
+  DecoderOptions(const DecoderOptions&) = delete;
+  DecoderOptions& operator=(const DecoderOptions&) = delete;
+};
 
 // A file whose frames stop this much before its stated length was cut short.
 constexpr double kShortfallSeconds = 0.25;
@@ -198,8 +220,22 @@ std::unique_ptr<MovieDecoder> MovieDecoder::open(const std::filesystem::path& fi
   if (int e = avformat_open_input(&raw, nullptr, nullptr, nullptr); e < 0)
     return fail("cannot be opened as a movie (" + ffmpegError(e) + ")");
   s.format.reset(raw);
-  if (int e = avformat_find_stream_info(raw, nullptr); e < 0)
-    return fail("its streams cannot be read (" + ffmpegError(e) + ")");
+  // The size the container states is checked before the probe decodes anything; the probe's
+  // own limit catches a stream that states none.
+  for (unsigned i = 0; i < raw->nb_streams; ++i) {
+    const AVCodecParameters* stated = raw->streams[i]->codecpar;
+    if (stated->codec_type == AVMEDIA_TYPE_VIDEO &&
+        std::int64_t(stated->width) * stated->height > kMostPixels)
+      return fail("its picture size " + std::to_string(stated->width) + "x" +
+                  std::to_string(stated->height) + " is larger than the " +
+                  std::to_string(kMostWidth) + "x" + std::to_string(kMostHeight) +
+                  " a movie may have");
+  }
+  {
+    DecoderOptions probe(raw->nb_streams);
+    if (int e = avformat_find_stream_info(raw, probe.perStream.data()); e < 0)
+      return fail("its streams cannot be read (" + ffmpegError(e) + ")");
+  }
 
   const AVCodec* decoder = nullptr;
   s.stream = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
@@ -215,7 +251,8 @@ std::unique_ptr<MovieDecoder> MovieDecoder::open(const std::filesystem::path& fi
   if (!s.codec) return fail("out of memory for the decoder");
   if (int e = avcodec_parameters_to_context(s.codec.get(), par); e < 0)
     return fail("its codec settings are broken (" + ffmpegError(e) + ")");
-  s.codec->thread_count = 1;  // small movies; the game and other workers want the cores
+  s.codec->thread_count = 1;          // small movies; the game and other workers want the cores
+  s.codec->max_pixels = kMostPixels;  // a frame that grows past it mid-stream is refused too
   if (int e = avcodec_open2(s.codec.get(), decoder, nullptr); e < 0)
     return fail("its codec cannot be opened (" + ffmpegError(e) + ")");
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -112,6 +113,22 @@ TEST_F(MoviePlayerTest, DamagedFilesFailAndShowNothing) {
     EXPECT_NE(player.error().find(why), std::string::npos) << player.error();
     EXPECT_FALSE(last.picture);
   }
+}
+
+// A picture past 4K would have the decoder hold gigabytes of reference pictures.
+TEST_F(MoviePlayerTest, APictureLargerThan4KIsRefusedBeforeItIsDecoded) {
+  const auto big = file("big.webm");
+  const std::string cmd =
+      "ffmpeg -nostdin -v error -y -f lavfi -i color=c=gray:s=4096x2304:r=10 "
+      "-frames:v 1 -c:v libvpx-vp9 -deadline realtime -cpu-used 8 '" +
+      big.string() + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  MoviePlayer player(big, patient());
+  EXPECT_FALSE(player.frameAt(0).picture);
+  EXPECT_EQ(player.state(), MoviePlayer::State::Failed);
+  EXPECT_NE(player.error().find("4096x2304 is larger than the 3840x2160 a movie may have"),
+            std::string::npos)
+      << player.error();
 }
 
 TEST_F(MoviePlayerTest, ACutFileShowsWhatItHasBeforeItFails) {
