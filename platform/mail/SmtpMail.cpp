@@ -14,6 +14,7 @@
 #include "platform/mail/MailPassword.h"
 #include "platform/mail/MailText.h"
 #include "platform/mail/RelayMail.h"
+#include "platform/net/CurlTrust.h"
 #include "platform/net/TrustFile.h"
 
 namespace platform {

@@ -19,11 +19,4 @@ std::optional<std::string> readTrustFile(const std::string& file, std::string& e
   return pem;
 }
 
-#ifndef __EMSCRIPTEN__
-CURLcode setTrust(CURL* easy, const std::string& pem) {
-  curl_blob blob{const_cast<char*>(pem.data()), pem.size(), CURL_BLOB_COPY};
-  return curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
-}
-#endif
-
 }  // namespace platform

@@ -3,10 +3,7 @@
 // which would wait for ever on a pipe and read a device without end.
 #pragma once
 
-#ifndef __EMSCRIPTEN__
-#include <curl/curl.h>
-#endif
-
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -17,10 +14,5 @@ inline constexpr std::size_t kMaxTrustFileBytes = 4u << 20;
 
 // The certificates in PEM text, or nothing with the reason in `error` (naming the file).
 std::optional<std::string> readTrustFile(const std::string& file, std::string& error);
-
-#ifndef __EMSCRIPTEN__  // the browser checks certificates itself, with its own trust
-// Sets the certificates on a transfer (curl keeps its own copy).
-CURLcode setTrust(CURL* easy, const std::string& pem);
-#endif
 
 }  // namespace platform

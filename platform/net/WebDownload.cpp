@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "platform/events/MainQueue.h"
+#include "platform/net/CurlTrust.h"
 #include "platform/net/TrustFile.h"
 
 namespace platform {
