@@ -38,6 +38,14 @@ BroadPhase::CellRange BroadPhase::cellsOf(const Aabb& box) const {
 }
 
 std::uint32_t BroadPhase::bucketOf(std::int32_t u, std::int32_t v) const {
+  // Cells outside the still colliders' span wrap round onto others: a query still tests each
+  // entry's bounds, so that only costs a few extra tests.
+  if (dense_) {
+    // Unsigned, so that cells far out of the span wrap instead of overflowing.
+    const std::uint32_t du = static_cast<std::uint32_t>(u) - static_cast<std::uint32_t>(firstU_);
+    const std::uint32_t dv = static_cast<std::uint32_t>(v) - static_cast<std::uint32_t>(firstV_);
+    return (du * static_cast<std::uint32_t>(rowLength_) + dv) & bucketMask_;
+  }
   const auto h =
       static_cast<std::uint32_t>(u) * 73856093u ^ static_cast<std::uint32_t>(v) * 19349663u;
   return h & bucketMask_;
@@ -91,13 +99,10 @@ void BroadPhase::buildGrid(std::span<const Item> items) {
                      : std::max(width[axisU_], width[axisV_]) / static_cast<float>(still_.size());
   cell_ = std::max(2.0f * typical, 1e-3f);
   const float wide = 8.0f * std::max(typical, 1e-3f);
-  // Set the wide ones aside; bin the rest: a counting pass, prefix sums, a filling pass.
-  const std::uint32_t buckets = std::bit_ceil(std::max<std::uint32_t>(
-      64, static_cast<std::uint32_t>(std::min<std::size_t>(still_.size() * 2, 1u << 24))));
-  bucketMask_ = buckets - 1;
-  bucketStart_.assign(buckets + 1, 0);
+  // Set the wide ones aside and find the span of cells the rest cover.
   ranges_.clear();
   std::size_t kept = 0;
+  CellRange span{0, 0, -1, -1};
   for (std::uint32_t s : still_) {
     const Aabb& b = items[s].bounds;
     if (b.max[axisU_] - b.min[axisU_] > wide || b.max[axisV_] - b.min[axisV_] > wide) {
@@ -106,10 +111,30 @@ void BroadPhase::buildGrid(std::span<const Item> items) {
     }
     still_[kept++] = s;
     const CellRange r = cellsOf(b);
+    if (ranges_.empty()) span = r;
+    span = {std::min(span.u0, r.u0), std::min(span.v0, r.v0), std::max(span.u1, r.u1),
+            std::max(span.v1, r.v1)};
     ranges_.push_back(r);
-    eachCell(r, [&](std::uint32_t bucket) { ++bucketStart_[bucket + 1]; });
   }
   still_.resize(kept);
+
+  // Bin them: a counting pass, prefix sums, a filling pass.
+  std::uint32_t buckets = std::bit_ceil(std::max<std::uint32_t>(
+      64, static_cast<std::uint32_t>(std::min<std::size_t>(still_.size() * 2, 1u << 24))));
+  const std::int64_t spanCells = ranges_.empty() ? 0 : span.count();
+  dense_ = spanCells > 0 &&
+           spanCells <= std::max<std::int64_t>(buckets, std::int64_t{4} * std::ssize(still_)) &&
+           spanCells <= std::int64_t{1} << 24;
+  if (dense_) {
+    buckets = std::max(buckets, std::bit_ceil(static_cast<std::uint32_t>(spanCells)));
+    firstU_ = span.u0;
+    firstV_ = span.v0;
+    rowLength_ = span.v1 - span.v0 + 1;
+  }
+  bucketMask_ = buckets - 1;
+  bucketStart_.assign(buckets + 1, 0);
+  for (const CellRange& r : ranges_)
+    eachCell(r, [&](std::uint32_t bucket) { ++bucketStart_[bucket + 1]; });
   for (std::uint32_t b = 0; b < buckets; ++b) bucketStart_[b + 1] += bucketStart_[b];
   bucketItems_.resize(bucketStart_[buckets]);
   cursor_.assign(bucketStart_.begin(), bucketStart_.end() - 1);
@@ -128,12 +153,29 @@ void BroadPhase::findPairs(std::span<const Item> items, std::vector<Pair>& out) 
   if (movers_.empty() || items.size() < 2) return;
   if (!gridStillFits(items)) buildGrid(items);
 
+  // Movers in order along the grid's first axis: the grid queries then walk the cells more or
+  // less in their order in memory, and the movers among themselves take a sort and sweep over
+  // them alone. They move little from one pass to the next, so last pass's order, sorted again
+  // by insertion, is nearly in order already.
+  const int axis = axisU_;
+  auto before = [&](std::uint32_t x, std::uint32_t y) {
+    return items[x].bounds.min[axis] < items[y].bounds.min[axis];
+  };
+  if (movers_ != lastMovers_ || axis != sweepAxis_) {
+    lastMovers_ = movers_;
+    sweep_ = movers_;
+    sweepAxis_ = axis;
+    std::sort(sweep_.begin(), sweep_.end(), before);
+  } else {
+    for (std::size_t i = 1; i < sweep_.size(); ++i)
+      for (std::size_t j = i; j > 0 && before(sweep_[j], sweep_[j - 1]); --j)
+        std::swap(sweep_[j], sweep_[j - 1]);
+  }
   if (seen_.size() != items.size()) {
     seen_.assign(items.size(), 0);
     query_ = 0;
   }
-  for (std::uint32_t k = 0; k < movers_.size(); ++k) {
-    const std::uint32_t m = movers_[k];
+  for (const std::uint32_t m : sweep_) {
     const Item& a = items[m];
     if (++query_ == 0) {  // wrapped round: old marks could pass for this query's
       std::fill(seen_.begin(), seen_.end(), 0);
@@ -161,22 +203,6 @@ void BroadPhase::findPairs(std::span<const Item> items, std::vector<Pair>& out) 
       if (mayTouch(a, items[s])) out.emplace_back(std::min(m, s), std::max(m, s));
   }
 
-  // Movers among themselves: a sort and sweep over them alone. They move little from one pass
-  // to the next, so last pass's order, sorted again by insertion, is nearly in order already.
-  const int axis = axisU_;
-  auto before = [&](std::uint32_t x, std::uint32_t y) {
-    return items[x].bounds.min[axis] < items[y].bounds.min[axis];
-  };
-  if (movers_ != lastMovers_ || axis != sweepAxis_) {
-    lastMovers_ = movers_;
-    sweep_ = movers_;
-    sweepAxis_ = axis;
-    std::sort(sweep_.begin(), sweep_.end(), before);
-  } else {
-    for (std::size_t i = 1; i < sweep_.size(); ++i)
-      for (std::size_t j = i; j > 0 && before(sweep_[j], sweep_[j - 1]); --j)
-        std::swap(sweep_[j], sweep_[j - 1]);
-  }
   for (std::size_t i = 0; i < sweep_.size(); ++i) {
     const Item& a = items[sweep_[i]];
     for (std::size_t j = i + 1;

@@ -41,11 +41,16 @@ class BroadPhase {
   bool gridStillFits(std::span<const Item> items) const;
   void buildGrid(std::span<const Item> items);
 
-  // The grid lies across the two axes with the widest spread; cells are hashed into buckets.
+  // The grid lies across the two axes with the widest spread. Where the still colliders span
+  // few enough cells, a cell's bucket is its place in a row-by-row layout of the grid, so that
+  // neighbouring cells sit side by side in memory; a level spread too thinly for that hashes
+  // its cells into buckets instead.
   int axisU_ = 0, axisV_ = 2;
   float cell_ = 1.0f;
   glm::vec3 origin_{0.0f};
   std::uint32_t bucketMask_ = 0;
+  bool dense_ = false;
+  std::int32_t firstU_ = 0, firstV_ = 0, rowLength_ = 1;
   std::vector<std::uint32_t> movers_, still_, large_;
   std::vector<std::uint32_t> lastMovers_, sweep_;  // last pass's movers, and in sweep order
   int sweepAxis_ = -1;
