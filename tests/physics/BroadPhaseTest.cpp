@@ -62,4 +62,41 @@ TEST(PhysicsBroadPhase, FindsWhatAllPairsFind) {
   }
 }
 
+// Two layouts the grid files differently: a compact one, with movers flying far beyond its
+// edge and into cells that share memory with cells inside it, and two clusters a long way
+// apart, too sparse to lay out cell by cell.
+TEST(PhysicsBroadPhase, FindsWhatAllPairsFindOutsideTheLevelAndAcrossSparseOnes) {
+  struct Case {
+    const char* name;
+    glm::vec3 offsetOfHalf;  // where the second half of the still colliders sits
+    float moverReach;        // movers spread this far round the centre
+  };
+  for (const Case& c : {Case{"compact, movers beyond", {0, 0, 0}, 400.0f},
+                        Case{"two far clusters", {5000, 0, -3000}, 40.0f}}) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> at(-20.0f, 20.0f), size(0.2f, 1.5f),
+        reach(-c.moverReach, c.moverReach);
+    std::vector<BroadPhase::Item> items;
+    for (int i = 0; i < 400; ++i) {
+      const glm::vec3 base = i % 2 ? c.offsetOfHalf : glm::vec3(0.0f);
+      items.push_back({around(base + glm::vec3(at(rng), 0, at(rng)), glm::vec3(size(rng))), false,
+                       i % 3 != 0, 0});
+    }
+    for (int i = 0; i < 200; ++i) {
+      const glm::vec3 base = i % 2 ? c.offsetOfHalf : glm::vec3(0.0f);
+      const glm::vec3 at2 = i % 3 ? glm::vec3(at(rng), 0, at(rng))
+                                  : glm::vec3(reach(rng), 0, reach(rng));  // most in, some far out
+      items.push_back(
+          {around(base + at2, glm::vec3(2.0f)), true, true, static_cast<std::uint32_t>(i + 1)});
+    }
+    BroadPhase bp;
+    std::vector<BroadPhase::Pair> got;
+    bp.findPairs(items, got);
+    std::sort(got.begin(), got.end());
+    const auto want = allPairs(items);
+    EXPECT_EQ(got, want) << c.name;
+    EXPECT_GT(want.size(), 20u) << c.name;
+  }
+}
+
 }  // namespace
