@@ -8,7 +8,9 @@
 #include "app/Autoplay.h"
 #include "app/Content.h"
 #include "app/Options.h"
+#include "app/SessionTape.h"
 #include "engine/core/World.h"
+#include "engine/input/InputEvent.h"
 #include "engine/scene/SceneLibrary.h"
 #include "platform/events/MainQueue.h"
 #include "platform/settings/Settings.h"
@@ -18,18 +20,24 @@ namespace app {
 
 class GameHost {
  public:
-  GameHost(const Options& options, ContentDirs dirs);
+  // With a replay plan the run takes its settings and store from the recording.
+  GameHost(const Options& options, ContentDirs dirs, const ReplayPlan* replay = nullptr);
   ~GameHost();
 
   // Opens the first scene (the --scene one, else build index 0). False if it cannot be opened.
   bool start();
-  // Worker results first, so this frame's components see them.
-  // A headless run counts the queue's delays in frames and waits for the answers it is owed.
-  void step(float seconds) {
-    mainQueue_.advance(platform::MainQueue::Seconds(seconds));
-    mainQueue_.pump();
-    world_->step(seconds);
-  }
+  // Worker results first, so this frame's components see them. A replay steps by the recorded
+  // time step instead of `seconds`.
+  void step(float seconds);
+  // Hands the game one input of the window or the device (and records it when recording).
+  void deliver(const engine::InputEvent& event);
+  // Records this run into `sink` (call before start()).
+  void record(std::unique_ptr<engine::record::Sink> sink);
+  // The recording or replay of this run, if there is one.
+  SessionTape* tape() { return tape_.get(); }
+  // Ends the recording or checks the replay; false when a replay did not reach the recorded end.
+  bool finishTape() { return tape_ ? tape_->finish() : true; }
+  const Options& options() const { return options_; }
   // Adapters with worker threads hand their results to the frame loop through this.
   platform::MainQueue& mainQueue() { return mainQueue_; }
   engine::World& world() { return *world_; }
@@ -54,7 +62,10 @@ class GameHost {
   std::unique_ptr<engine::SceneLibrary> scenes_;
   std::unique_ptr<ScopedAdNetworks> adNetworks_;  // the desktop ad networks, over the world
   std::string startupProblem_;
+  std::string startError_;  // the run cannot start (a replay whose store could not be rebuilt)
   Autoplay* autoplay_ = nullptr;  // owned by the pointer, as its source
+  std::unique_ptr<SessionTape> tape_;
+  bool appFocused_ = true;
 };
 
 // Registers every component class that scene files may name.

@@ -2,6 +2,7 @@
 #include "app/Options.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/render/Quality.h"
@@ -59,6 +60,10 @@ const char* usageText() {
          "  --size WxH               window size in pixels, e.g. 800x480 (graphics.windowSize;\n"
          "                           default 1280x720; 320x240 to 7680x4320)\n"
          "  --screenshot FILE        write the last frame as PNG\n"
+         "  --record FILE            write the session (inputs, time steps, answers) to FILE\n"
+         "  --replay FILE            play a recorded session again, headless\n"
+         "  --window                 with --replay: play it in a window\n"
+         "  --speed X                with --replay: in a window, X times as fast (0.1 to 100)\n"
          "  --data-dir DIR           where progress is stored\n"
          "  --settings FILE          settings over the defaults and the player's own file\n"
          "  --content DIR            content folder (scenes, settings)\n"
@@ -142,6 +147,21 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       o.autoplay = true;
     } else if (a == "--by-eye") {
       o.byEye = true;
+    } else if (a == "--window") {
+      o.window = true;
+    } else if (a == "--record" || a == "--replay") {
+      if (!(v = value(a.c_str()))) return std::nullopt;
+      (a == "--record" ? o.record : o.replay) = v;
+    } else if (a == "--speed") {
+      if (!(v = value(a.c_str()))) return std::nullopt;
+      char* end = nullptr;
+      const double x = std::strtod(v, &end);
+      if (end == v || *end != '\0' || !(x >= 0.1 && x <= 100.0)) {
+        error = "--speed needs a number from 0.1 to 100, got \"" + std::string(v) + "\"";
+        return std::nullopt;
+      }
+      o.speed = x;
+      o.window = true;
     } else if (a == "--scene" || a == "--data-dir" || a == "--settings" || a == "--script" ||
                a == "--screenshot" || a == "--content" || a == "--quality" || a == "--size") {
       if (!(v = value(a.c_str()))) return std::nullopt;
@@ -185,6 +205,22 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
   }
   if (o.byEye && !o.autoplay) {
     error = "--by-eye is a way for --autoplay to aim; give both";
+    return std::nullopt;
+  }
+  if (o.replay && o.record) {
+    error = "--record and --replay cannot go together: a replay is the recorded run already";
+    return std::nullopt;
+  }
+  if (o.record && o.autoplay) {
+    error = "--autoplay plays the game by itself, not through inputs, and cannot be recorded";
+    return std::nullopt;
+  }
+  if (o.replay && (o.script || o.autoplay || o.demo)) {
+    error = "a replay plays the recorded inputs; --script, --autoplay and --demo do not go with it";
+    return std::nullopt;
+  }
+  if (o.window && !o.replay) {
+    error = "--window and --speed are for --replay";
     return std::nullopt;
   }
   return o;

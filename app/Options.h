@@ -50,6 +50,10 @@ struct Options {
   std::optional<std::string> quality;  // graphics.quality for this run
   std::optional<WindowSize> size;      // the window (or offscreen screen) in pixels
   unsigned seed = 1;
+  std::optional<std::string> record;  // the session is written to this file
+  std::optional<std::string> replay;  // a recorded session is played back
+  bool window = false;                // with --replay: in a window instead of headless
+  double speed = 1.0;                 // with --replay in a window: times real time
 };
 
 // Parses argv; on a bad command line returns nothing and fills error.

@@ -6,7 +6,12 @@
 
 namespace app {
 
-int runHeadless(const Options& options, const ContentDirs& dirs);
-int runWindowed(const Options& options, const ContentDirs& dirs);
+struct ReplayPlan;
+
+// With a replay plan the run plays the recorded session instead of taking live input.
+int runHeadless(const Options& options, const ContentDirs& dirs,
+                const ReplayPlan* replay = nullptr);
+int runWindowed(const Options& options, const ContentDirs& dirs,
+                const ReplayPlan* replay = nullptr);
 
 }  // namespace app

@@ -1,5 +1,6 @@
-// Windowed runs: the SDL window and the renderer, input from mouse, touch and keyboard, frames
-// paced to 60 per second (fixed 1/60 s steps when a frame count is given, for screenshots).
+// Windowed runs: the SDL window and the renderer, input from mouse, touch, keyboard and
+// gamepads, frames paced to 60 per second (fixed 1/60 s steps when a frame count is given, for
+// screenshots); a replay's frames paced by their recorded steps at the chosen speed.
 #include <SDL2/SDL.h>
 
 #include <chrono>
@@ -8,17 +9,19 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "app/FrameStats.h"
 #include "app/GameHost.h"
+#include "app/LiveInput.h"
+#include "app/ProblemReport.h"
 #include "app/Run.h"
-#include "app/ScreenFit.h"
+#include "app/WindowState.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/input/Pointer.h"
 #include "engine/log/Log.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/view/FrameCollector.h"
-#include "platform/input/SdlPointer.h"
 #include "platform/render/Quality.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
@@ -29,10 +32,6 @@ namespace app {
 namespace {
 
 constexpr double kFrameSeconds = 1.0 / 60.0;
-
-void applySize(engine::World& world, const platform::Window& window) {
-  fitScreen(world, glm::vec2(window.drawableSize()));
-}
 
 // A problem the player has to know about, shown over the game for its first seconds.
 void addNotice(engine::render::FrameData& frame, const std::string& text) {
@@ -127,16 +126,22 @@ const char* frameKind(engine::World& world) {
 // Everything a windowed run keeps between frames. It lives on the heap and is owned by the frame
 // loop, because in a browser the loop outlives runWindowed().
 struct WindowedRun {
-  WindowedRun(const Options& o, const ContentDirs& dirs) : options(o), host(o, dirs) {}
+  WindowedRun(const Options& o, const ContentDirs& dirs, const ReplayPlan* replay)
+      : options(o), host(o, dirs, replay) {}
 
   // One frame: events, a world step, drawing. False when the run is over.
   bool frame();
+  void toggleFullscreen();
 
   Options options;
   std::unique_ptr<platform::Window> window;
   std::unique_ptr<platform::Renderer> renderer;
   GameHost host;
-  std::unique_ptr<platform::SdlPointer> sdlPointer;
+  std::unique_ptr<LiveInput> input;
+  engine::record::RingSink* ring = nullptr;  // owned by the host's tape
+  std::unique_ptr<ProblemReport> report;
+  WindowState windowState;
+  bool remembers = false;  // a real window, not a replay's or an offscreen one
   engine::render::MeshLibrary meshes;
   engine::FrameCollector collector{meshes};
   engine::render::FrameData frameData;
@@ -148,27 +153,38 @@ struct WindowedRun {
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
 
+void WindowedRun::toggleFullscreen() {
+  windowState.fullscreen = !windowState.fullscreen;
+  SDL_SetWindowFullscreen(window->sdlWindow(),
+                          windowState.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  engine::log::info(std::string("window: fullscreen ") + (windowState.fullscreen ? "on" : "off"));
+  if (remembers) saveWindowState(windowState);
+}
+
 bool WindowedRun::frame() {
   const auto frameStart = std::chrono::steady_clock::now();
   engine::World& world = host.world();
+  const bool replaying = host.tape() && host.tape()->replaying();
   bool running = true;
   SDL_Event ev;
   while (SDL_PollEvent(&ev)) {
     if (ev.type == SDL_QUIT) running = false;
-    if (ev.type == SDL_WINDOWEVENT) {
-      if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) applySize(world, *window);
-      if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED) world.setAppPaused(true);
-      if (ev.window.event == SDL_WINDOWEVENT_RESTORED) world.setAppPaused(false);
+    // The window's own keys, never the game's: F11 and Alt+Enter.
+    if (ev.type == SDL_KEYDOWN && !ev.key.repeat &&
+        (ev.key.keysym.sym == SDLK_F11 ||
+         ((ev.key.keysym.sym == SDLK_RETURN || ev.key.keysym.sym == SDLK_KP_ENTER) &&
+          (ev.key.keysym.mod & KMOD_ALT)))) {
+      toggleFullscreen();
+      continue;
     }
-    if (ev.type == SDL_APP_WILLENTERBACKGROUND) world.setAppPaused(true);
-    if (ev.type == SDL_APP_DIDENTERFOREGROUND) world.setAppPaused(false);
-    auto& ui = world.system<engine::ui::UiSystem>();
-    if (ev.type == SDL_TEXTINPUT) ui.typeText(ev.text.text);
-    if (ev.type == SDL_KEYDOWN && ui.wantsTextInput()) {
-      if (ev.key.keysym.sym == SDLK_BACKSPACE) ui.backspace();
-      if (ev.key.keysym.sym == SDLK_RETURN) ui.enter();
+    if (remembers && ev.type == SDL_WINDOWEVENT &&
+        ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !windowState.fullscreen) {
+      windowState.width = ev.window.data1;
+      windowState.height = ev.window.data2;
+      windowState.sizeChanged = true;
     }
-    sdlPointer->handle(ev);
+    // A replay plays what was recorded; the player only watches (and may close the window).
+    if (!replaying) input->handle(ev);
   }
   auto& ui = world.system<engine::ui::UiSystem>();
   if (ui.wantsTextInput() != textInput) {
@@ -182,7 +198,8 @@ bool WindowedRun::frame() {
   last = now;
   // A stall (a dragged window, a breakpoint) must not fling the game forward.
   if (fixedSteps || dt > 0.1) dt = kFrameSeconds;
-  host.step(static_cast<float>(dt));
+  if (replaying && host.tape()->replayOver()) running = false;
+  if (running) host.step(static_cast<float>(dt));
   if (world.quitRequested()) running = false;
 
   collector.collect(world, frameData);
@@ -203,6 +220,13 @@ bool WindowedRun::frame() {
     running = false;
   }
   window->present();
+  if (replaying && options.speed > 0) {
+    // The recorded step, sped up or slowed down: what the player saw, at the pace asked for.
+    const double step = 1.0 / 60.0 / options.speed;
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - frameStart;
+    if (spent.count() < step)
+      std::this_thread::sleep_for(std::chrono::duration<double>(step - spent.count()));
+  }
   if (options.stats) {
     const std::chrono::duration<double, std::milli> spent =
         std::chrono::steady_clock::now() - frameStart;
@@ -215,21 +239,57 @@ bool WindowedRun::frame() {
     }
     if (!running) std::fputs(stats.report().c_str(), stdout);
   }
+  if (!running) {
+    if (!host.finishTape()) exitCode = 1;
+    if (report) report->runEnded();
+    if (remembers && windowState.sizeChanged) saveWindowState(windowState);
+  }
   return running;
 }
 
 }  // namespace
 
-int runWindowed(const Options& options, const ContentDirs& dirs) {
+int runWindowed(const Options& options, const ContentDirs& dirs, const ReplayPlan* replay) {
   const auto started = std::chrono::steady_clock::now();
   std::string error;
   // The host first: its settings choose the window's quality, over this platform's defaults.
-  auto run = std::make_shared<WindowedRun>(options, dirs);
+  auto run = std::make_shared<WindowedRun>(options, dirs, replay);
   run->started = started;
+  if (options.record) {
+    auto sink = engine::record::FileSink::open(*options.record, error);
+    if (!sink) {
+      std::fprintf(stderr, "fletch: %s\n", error.c_str());
+      return 2;
+    }
+    run->host.record(std::move(sink));
+  } else if (!replay) {
+    // Every windowed session is recorded in memory, for the report of a problem it may meet.
+    auto ring = std::make_unique<engine::record::RingSink>(ProblemReport::kRecordingBytes);
+    run->ring = ring.get();
+    run->host.record(std::move(ring));
+    run->report = std::make_unique<ProblemReport>(ProblemReport::defaultDir(), *run->ring);
+  }
   const platform::Settings& settings = run->host.settings();
   platform::WindowOptions wo = platform::defaultWindowOptions();
   wo.vsync = settings.flag("graphics.vsync", wo.vsync);
-  if (const std::optional<WindowSize> size = chooseWindowSize(settings, options.size)) {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  const bool offscreen =
+      driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy");
+  run->remembers = !replay && !offscreen;
+  // The settings' word first, then what the window was left at last time.
+  const WindowState remembered = run->remembers ? loadWindowState() : WindowState{};
+  run->windowState = remembered;
+  run->windowState.fullscreen = settings.flag("graphics.fullscreen", remembered.fullscreen);
+  std::optional<WindowSize> size = chooseWindowSize(settings, options.size);
+  if (!size && remembered.width > 0) size = WindowSize{remembered.width, remembered.height};
+  if (replay) {
+    // The recorded screen, so the pages lie where they lay.
+    for (const engine::InputEvent& e : replay->recording->beforeStart)
+      if (e.kind == engine::InputEvent::Kind::Screen)
+        size = WindowSize{int(e.value.x), int(e.value.y)};
+    run->windowState.fullscreen = false;
+  }
+  if (size) {
     wo.width = size->width;
     wo.height = size->height;
   }
@@ -268,13 +328,17 @@ int runWindowed(const Options& options, const ContentDirs& dirs) {
   run->renderer = std::move(renderer);
   engine::World& world = run->host.world();
   world.system<engine::AudioSystem>().openDevice();
-  run->sdlPointer = std::make_unique<platform::SdlPointer>(world.system<engine::Pointer>());
-  run->sdlPointer->follow(run->window->sdlWindow());
-  applySize(world, *run->window);
+  if (run->windowState.fullscreen)
+    SDL_SetWindowFullscreen(run->window->sdlWindow(), SDL_WINDOW_FULLSCREEN_DESKTOP);
+  run->input = std::make_unique<LiveInput>(run->host, run->window->sdlWindow());
+  if (!replay) {
+    run->input->controls().openControllers();
+    run->input->sendScreenSize();
+  }
   if (!run->host.startupProblem().empty()) engine::log::error(run->host.startupProblem());
   if (!run->host.start()) return 1;
 
-  platform::runFrameLoop([run] { return run->frame(); }, !options.frames.has_value());
+  platform::runFrameLoop([run] { return run->frame(); }, !options.frames.has_value() && !replay);
   return run->exitCode;
 }
 

@@ -8,6 +8,7 @@
 #include "app/Options.h"
 #include "app/PushCommand.h"
 #include "app/Run.h"
+#include "app/SessionTape.h"
 #include "app/Validate.h"
 #include "engine/log/Log.h"
 #include "platform/runtime/Runtime.h"
@@ -45,10 +46,23 @@ int main(int argc, char** argv) {
   }
   if (options->validate) return app::runValidate(options->validateFiles, dirs);
   if (options->push) return app::runPush(*options, dirs);
-  // A log sent with a bug report says which build wrote it.
-  const bool headless = options->headless || options->demo;
+  // A replay is headless unless asked for a window.
+  const bool headless = options->headless || options->demo || (options->replay && !options->window);
   if (headless) engine::log::setConsole(engine::log::Console::Stdout);
+  std::optional<app::ReplayPlan> replay;
+  if (options->replay) {
+    replay = app::planReplay(*options->replay, *options, error);
+    if (!replay) {
+      std::fprintf(stderr, "fletch: cannot replay: %s\n", error.c_str());
+      return 2;
+    }
+  }
+  // A log sent with a bug report says which build wrote it.
   engine::log::info(std::string(app::versionText()) + ", content from " + dirs.content.string());
-  if (headless) return app::runHeadless(*options, dirs);
-  return app::runWindowed(*options, dirs);
+  if (replay)
+    engine::log::info("replay: " + *options->replay + ", the store rebuilt in " +
+                      replay->dataDir.string());
+  const app::ReplayPlan* plan = replay ? &*replay : nullptr;
+  if (headless) return app::runHeadless(*options, dirs, plan);
+  return app::runWindowed(*options, dirs, plan);
 }

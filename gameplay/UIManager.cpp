@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/World.h"
+#include "engine/input/Controls.h"
 #include "engine/log/Log.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/UiSystem.h"
@@ -69,6 +70,30 @@ void UIManager::describe(engine::ClassBuilder& c) {
 
 void UIManager::awake() {
   obj = this;
+}
+
+bool UIManager::inPlay() const {
+  const engine::SceneObject* button = pausebtn.get();
+  const engine::SceneObject* page = Pause.get();
+  return !GameManager::paused && button && button->activeInHierarchy() &&
+         !(page && page->activeInHierarchy());
+}
+
+void UIManager::update() {
+  // The gamepad's Start pauses and resumes, as the pause page's own buttons do.
+  if (!world().system<engine::Controls>().pressed(engine::Control::Pause)) return;
+  const engine::SceneObject* page = Pause.get();
+  if (page && page->activeInHierarchy())
+    OnpauseExit();
+  else if (inPlay())
+    OnPauseClick();
+}
+
+void UIManager::onAppPause(bool paused) {
+  if (paused && inPlay()) {
+    engine::log::info("UIManager: the game went to the background; the level is paused");
+    OnPauseClick();
+  }
 }
 
 void UIManager::ShowScore(int score) {

@@ -61,6 +61,14 @@ class UIManager : public engine::Component {
 
  protected:
   void awake() override;
+  void update() override;
+  // The game going to the background (the window losing focus) pauses a level in play; it
+  // stays paused when the game comes back, until the player resumes.
+  void onAppPause(bool paused) override;
+
+ private:
+  // A level is being played: no page over it, not paused.
+  bool inPlay() const;
 };
 
 inline engine::Ref<UIManager> UIManager::obj;

@@ -1,6 +1,7 @@
 // Settling queued pointer events into the state of one frame.
 #include "engine/input/Pointer.h"
 
+#include "engine/input/InputEvent.h"
 #include "engine/log/Log.h"
 
 namespace engine {
@@ -9,6 +10,14 @@ Pointer::Pointer(World&) {}
 
 void Pointer::addSource(std::unique_ptr<PointerSource> source) {
   if (source) sources_.push_back(std::move(source));
+}
+
+void Pointer::push(const PointerEvent& event) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::Pointer;
+  e.pointer = event;
+  recordInput(e);
+  queue_.push_back(event);
 }
 
 void Pointer::setScreenSize(glm::vec2 pixels) {
@@ -22,6 +31,7 @@ void Pointer::setScreenSize(glm::vec2 pixels) {
 
 void Pointer::beginFrame(World& world) {
   for (auto& s : sources_) s->poll(world.time().frameCount, *this);
+  settledThrough_ = world.time().frameCount;
 
   // A taken press stays taken through the frame of its release.
   if (!held_) taken_ = false;

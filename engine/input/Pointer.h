@@ -58,13 +58,17 @@ class Pointer : public System {
   }
 
   // ---- what sources write ----
-  void push(const PointerEvent& event) { queue_.push_back(event); }
+  // Every event pushed is also shown to the input recorder, if one is installed.
+  void push(const PointerEvent& event);
   void pushDown(glm::vec2 pixels) { push({PointerEvent::Kind::Down, pixels}); }
   void pushMove(glm::vec2 pixels) { push({PointerEvent::Kind::Move, pixels}); }
   void pushUp(glm::vec2 pixels) { push({PointerEvent::Kind::Up, pixels}); }
   void pushBack() { push({PointerEvent::Kind::Back, {}}); }
   std::size_t pendingEvents() const { return queue_.size(); }
   void addSource(std::unique_ptr<PointerSource> source);
+  // The world frame whose settling ran last (0 before the first): an event pushed now is
+  // first seen by frame settledThrough() + 1.
+  std::int64_t settledThrough() const { return settledThrough_; }
 
   // The screen in pixels (the drawable size of the window); 1280x720 headless.
   void setScreenSize(glm::vec2 pixels);
@@ -78,6 +82,7 @@ class Pointer : public System {
   std::deque<PointerEvent> queue_;
   std::vector<std::unique_ptr<PointerSource>> sources_;
   glm::vec2 screenSize_ = kReferenceSize;
+  std::int64_t settledThrough_ = 0;
   glm::vec2 position_{0.0f};
   bool down_ = false;
   bool up_ = false;

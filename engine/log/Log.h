@@ -14,9 +14,15 @@ enum class Level { Info, Warning, Error };
 std::string_view levelName(Level level);
 
 void write(Level level, std::string_view text);
-inline void info(std::string_view text) { write(Level::Info, text); }
-inline void warning(std::string_view text) { write(Level::Warning, text); }
-inline void error(std::string_view text) { write(Level::Error, text); }
+inline void info(std::string_view text) {
+  write(Level::Info, text);
+}
+inline void warning(std::string_view text) {
+  write(Level::Warning, text);
+}
+inline void error(std::string_view text) {
+  write(Level::Error, text);
+}
 
 // Where printed lines go; tests usually turn printing off and capture instead.
 enum class Console { Stderr, Stdout, Off };
@@ -47,6 +53,17 @@ class Capture {
  private:
   friend void write(Level, std::string_view);
   std::vector<Line> lines_;
+};
+
+// Told of every line written while it lives (after captures, before printing); for keeping a
+// run's last lines and noticing its errors.
+class Listener {
+ public:
+  Listener();
+  virtual ~Listener();
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+  virtual void line(Level level, std::string_view text) = 0;
 };
 
 }  // namespace engine::log

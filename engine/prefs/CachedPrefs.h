@@ -24,6 +24,8 @@ class CachedPrefs : public PrefsStore {
   void batch(const std::function<void()>& writes) final;
 
   std::size_t size() const { return values_.size(); }
+  // Every key and its value, in key order.
+  const std::map<std::string, PrefValue, std::less<>>& values() const { return values_; }
 
  protected:
   // Around the outermost batch; persist() calls between them belong to it.

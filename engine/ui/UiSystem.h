@@ -68,6 +68,16 @@ class UiSystem : public System {
 
   // ---- queries ----
   Hit hitTest(glm::vec2 pixels);
+  // The interactable buttons and fields a tap at their centre would reach now (none hidden
+  // under a covering page), in draw order, with their screen rectangles: what keyboard and
+  // gamepad focus may land on.
+  struct Reachable {
+    Clickable* target = nullptr;
+    PixelRect rect;
+  };
+  void reachable(std::vector<Reachable>& out);
+  // What a click on `target` does, for a button chosen by keyboard or gamepad.
+  void activate(Clickable& target);
   // Where an object covers the screen, in pixels; zero size when it is not under a canvas.
   PixelRect screenRect(const SceneObject& object) const;
 

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "engine/log/Log.h"
+#include "engine/ui/Focus.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/view/Camera.h"
 #include "engine/view/MeshRenderer.h"
@@ -48,6 +49,7 @@ void FrameCollector::collect(World& world, render::FrameData& out) {
   auto* ui = world.findSystem<ui::UiSystem>();
   if (ui) {
     ui->appendDraws(out.ui, 0);
+    if (auto* focus = world.findSystem<ui::FocusRing>()) focus->appendDraw(out.ui);
     collectViews(world, out);
   } else {
     out.ui.clear();

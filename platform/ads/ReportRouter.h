@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/ads/AdSource.h"
 #include "platform/events/MainQueue.h"
@@ -26,6 +27,8 @@ class ReportRouter {
 
  private:
   std::shared_ptr<Handler> handler_;
+  MainQueue& queue_;
+  std::string channel_;
   std::uint64_t tickets_ = 0;
 };
 

@@ -135,3 +135,46 @@ std::size_t MainQueue::owed() const {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+std::string MainQueue::openChannel(std::string_view kind, Replayer replay) {
+  const int n = ++opened_[std::string(kind)];
+  std::string name = std::string(kind) + "." + std::to_string(n);
+  channels_[name] = std::move(replay);
+  return name;
+}
+
+void MainQueue::closeChannel(const std::string& name) {
+  channels_.erase(name);
+}
+
+void MainQueue::postAnswer(const std::string& channel, nlohmann::json payload, Apply apply) {
+  if (!apply || replaying_) return;
+  post([this, channel, payload = std::move(payload), apply = std::move(apply)] {
+    // Only what reached the game is kept: an answer for an object already gone is not news.
+    if (apply() && tap_) tap_(channel, payload);
+  });
+}
+
+void MainQueue::setAnswerTap(std::function<void(const std::string&, const nlohmann::json&)> tap) {
+  tap_ = std::move(tap);
+}
+
+void MainQueue::setReplaying(bool on) {
+  replaying_ = on;
+}
+
+bool MainQueue::replaying() const {
+  return replaying_;
+}
+
+bool MainQueue::deliverRecorded(const std::string& channel, const nlohmann::json& payload) {
+  auto it = channels_.find(channel);
+  if (it == channels_.end() || !it->second) return false;
+  const Replayer replay = it->second;  // the call may close the channel
+  replay(payload);
+  return true;
+}
+
+}  // namespace platform

@@ -7,14 +7,17 @@
 // and gives the same frames on a fast or a slow machine.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -77,12 +80,37 @@ class MainQueue {
 
   struct Shared;
 
+  // ---- outside answers a recording keeps and a replay gives back ----
+  // An answer that arrives as data (`payload`, JSON) on a named channel. `apply` hands it to
+  // the game on the main thread and says whether anyone was still there to take it.
+  using Apply = std::function<bool()>;
+  using Replayer = std::function<void(const nlohmann::json& payload)>;
+  // Main thread. A new channel named after `kind` and its place among the channels opened so
+  // far ("ads.2"): the same run opens the same channels in the same order. `replay` takes a
+  // recorded payload back.
+  std::string openChannel(std::string_view kind, Replayer replay);
+  void closeChannel(const std::string& name);
+  // Any thread. While a recording is played back, live answers are dropped: the recorded ones
+  // come instead, on the frames they came on.
+  void postAnswer(const std::string& channel, nlohmann::json payload, Apply apply);
+  // Main thread. Each answer delivered is shown to `tap` (a recording), with its channel.
+  void setAnswerTap(std::function<void(const std::string&, const nlohmann::json&)> tap);
+  void setReplaying(bool on);
+  bool replaying() const;
+  // Main thread, replaying: hands a recorded answer to its channel. False when no channel of
+  // that name is open.
+  bool deliverRecorded(const std::string& channel, const nlohmann::json& payload);
+
  private:
   std::shared_ptr<Shared> shared_;
   Clock clock_ = Clock::Real;
   Seconds framesTime_{0};
   std::chrono::steady_clock::time_point born_ = std::chrono::steady_clock::now();
   std::vector<Task> running_;  // kept to reuse its storage from frame to frame
+  std::atomic<bool> replaying_{false};
+  std::map<std::string, int, std::less<>> opened_;  // channels per kind, main thread
+  std::map<std::string, Replayer, std::less<>> channels_;
+  std::function<void(const std::string&, const nlohmann::json&)> tap_;
 };
 
 }  // namespace platform

@@ -154,6 +154,21 @@ std::vector<std::string> Settings::keys() const {
   return out;
 }
 
+nlohmann::json Settings::toJson(const std::function<bool(std::string_view)>& keep) const {
+  Json out = Json::object();
+  for (const auto& [key, value] : values_) {
+    if (keep && !keep(key)) continue;
+    Json* at = &out;
+    std::size_t from = 0;
+    for (std::size_t dot = key.find('.'); dot != std::string::npos; dot = key.find('.', from)) {
+      at = &(*at)[key.substr(from, dot - from)];
+      from = dot + 1;
+    }
+    (*at)[key.substr(from)] = value.json;
+  }
+  return out;
+}
+
 const Settings::Value* Settings::find(std::string_view key) const {
   auto it = values_.find(key);
   return it == values_.end() ? nullptr : &it->second;

@@ -5,6 +5,7 @@
 #include <concepts>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <map>
@@ -51,6 +52,9 @@ class Settings {
   bool has(std::string_view key) const { return values_.contains(key); }
   // Every leaf key, dotted, in order.
   std::vector<std::string> keys() const;
+  // The settings as one nested object that parse() reads back the same, without the keys
+  // `keep` refuses.
+  nlohmann::json toJson(const std::function<bool(std::string_view)>& keep = {}) const;
 
   // Typed reads. A value of the wrong type or out of range logs a warning naming the key and
   // the file it came from, and answers the fallback: never a wrapped or truncated number.
