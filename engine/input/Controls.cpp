@@ -65,7 +65,9 @@ void Controls::settle(Pointer& pointer) {
     const std::size_t i = index(q.control);
     if (q.down && !held_[i]) pressed_[i] = true;
     held_[i] = q.down;
-    if (q.control == Control::Primary && q.down && !drawWanted) {
+    if (q.control == Control::Primary && q.down && drawWanted) {
+      primaryDraws_ = true;  // A joins the draw under way and holds it too
+    } else if (q.control == Control::Primary && q.down) {
       if (primaryActivates_ && primaryActivates_()) {
         activate_ = true;
       } else {

@@ -25,12 +25,20 @@ FocusRing::FocusRing(World& world)
 }
 
 void FocusRing::beginFrame(World&) {
+  const bool asked = controls_.activatePressed() || controls_.pressed(Control::FocusNext) ||
+                     controls_.pressed(Control::FocusPrev) || controls_.pressed(Control::NavUp) ||
+                     controls_.pressed(Control::NavDown) || controls_.pressed(Control::NavLeft) ||
+                     controls_.pressed(Control::NavRight);
+  // Most frames nobody uses the focus: they cost nothing.
+  if (!asked && !focused_) return;
   ui_.reachable(reachable_);
-  // Reading order: rows from the top of the screen (y grows upwards), then left to right.
-  std::stable_sort(reachable_.begin(), reachable_.end(), [](const auto& a, const auto& b) {
+  // Reading order: rows from the top of the screen (y grows upwards), then left to right, then
+  // draw order. A plain sort with a full order: a stable one would allocate every frame.
+  std::sort(reachable_.begin(), reachable_.end(), [](const auto& a, const auto& b) {
     const glm::vec2 ca = centreOf(a.rect), cb = centreOf(b.rect);
     if (std::abs(ca.y - cb.y) > 1.0f) return ca.y > cb.y;
-    return ca.x < cb.x;
+    if (ca.x != cb.x) return ca.x < cb.x;
+    return a.drawIndex < b.drawIndex;
   });
   Clickable* now = focused_.get();
   const auto here = std::find_if(reachable_.begin(), reachable_.end(),

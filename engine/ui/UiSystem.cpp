@@ -111,13 +111,12 @@ void UiSystem::beginFrame(World&) {
 
 void UiSystem::reachable(std::vector<Reachable>& out) {
   out.clear();
-  walk(layoutNodes_);
-  for (const Node& node : layoutNodes_) {
+  for (const Node& node : frameNodes_) {
     Clickable* c = enabledClickable(*node.object);
     if (!c || !c->interactable || node.rect.width <= 0.0f || node.rect.height <= 0.0f) continue;
     const glm::vec2 centre{node.rect.x + node.rect.width * 0.5f,
                            node.rect.y + node.rect.height * 0.5f};
-    if (hitIn(layoutNodes_, centre).target == c) out.push_back({c, node.rect});
+    if (hitIn(frameNodes_, centre).target == c) out.push_back({c, node.rect, out.size()});
   }
 }
 

@@ -68,12 +68,13 @@ class UiSystem : public System {
 
   // ---- queries ----
   Hit hitTest(glm::vec2 pixels);
-  // The interactable buttons and fields a tap at their centre would reach now (none hidden
-  // under a covering page), in draw order, with their screen rectangles: what keyboard and
-  // gamepad focus may land on.
+  // The interactable buttons and fields a tap at their centre would reach (none hidden under
+  // a covering page), in draw order, with their screen rectangles, as this frame's beginFrame
+  // laid them out: what keyboard and gamepad focus may land on.
   struct Reachable {
     Clickable* target = nullptr;
     PixelRect rect;
+    std::size_t drawIndex = 0;
   };
   void reachable(std::vector<Reachable>& out);
   // What a click on `target` does, for a button chosen by keyboard or gamepad.
