@@ -41,6 +41,9 @@ ProblemReport::ProblemReport(std::filesystem::path dir, const engine::record::Ri
     : dir_(std::move(dir)), ring_(ring) {
   logPath_ = logFile().string();
   recPath_ = recordingFile().string();
+  // Now, while it is safe to: a signal handler can only open files in a folder that is there.
+  std::error_code ec;
+  if (!dir_.empty()) std::filesystem::create_directories(dir_, ec);
   installSignalHandlers();
 }
 
