@@ -61,6 +61,14 @@ TEST(App, CommandLineAnswersAndRefuses) {
       {"--size 319x240", 2, "must lie between 320x240 and 7680x4320"},
       {"--size -800x480", 2, "must lie between 320x240 and 7680x4320"},
       {"--size 7681x4320", 2, "must lie between 320x240 and 7680x4320"},
+      {"--help", 0, "--replay FILE"},
+      {"--record a.rec --replay b.rec", 2, "--record and --replay cannot go together"},
+      {"--record a.rec --autoplay", 2, "--autoplay plays the game by itself"},
+      {"--replay b.rec --script s.json", 2, "a replay plays the recorded inputs"},
+      {"--window", 2, "--window and --speed are for --replay"},
+      {"--replay b.rec --speed 0", 2, "--speed needs a number from 0.1 to 100"},
+      {"--replay b.rec --speed fast", 2, "--speed needs a number from 0.1 to 100"},
+      {"--replay /nonexistent/b.rec", 2, "cannot replay: /nonexistent/b.rec: "},
   };
   for (const auto& c : cases) {
     const RunResult r = run(c.args);

@@ -110,6 +110,23 @@ TEST(Replay, ARecordingOfAnotherVersionIsRefusedAndSaysSo) {
   EXPECT_NE(again.output.find("replays only in the build that recorded it"), std::string::npos);
 }
 
+TEST(Replay, ARecordingKeepsTheSettingsButNoSecret) {
+  testing_support::TempDir dir;
+  const auto settings = dir.path() / "s.json";
+  std::ofstream(settings) << R"({"mail": {"smtpUser": "reviews-bob", "smtpPassword": "hunter2"},
+    "backend": {"sessionToken": "abc-secret-123"}, "graphics": {"quality": "low"}})";
+  const auto file = dir.path() / "s.rec";
+  ASSERT_EQ(run("--headless --level 1 --frames 2 --settings " + settings.string() + " --data-dir " +
+                (dir.path() / "a").string() + " --record " + file.string())
+                .code,
+            0);
+  const std::string text = readText(file);
+  EXPECT_NE(text.find("reviews-bob"), std::string::npos);
+  EXPECT_NE(text.find("\"quality\":\"low\""), std::string::npos);
+  EXPECT_EQ(text.find("hunter2"), std::string::npos);
+  EXPECT_EQ(text.find("abc-secret-123"), std::string::npos);
+}
+
 TEST(Replay, NeverTouchesAStoreThatIsThere) {
   testing_support::TempDir dir;
   const auto file = dir.path() / "s.rec";
