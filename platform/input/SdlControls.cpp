@@ -5,6 +5,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <glm/common.hpp>
 
 #include "engine/log/Log.h"
 
@@ -120,7 +121,12 @@ void SdlControls::button(std::uint8_t b, bool down) {
 }
 
 void SdlControls::stick() {
-  controls_.pushStick(stick_);
+  // A resting stick trembles: steps of 1/128 and no news when nothing changed keep a
+  // recording to what the player did.
+  const glm::vec2 v = glm::round(stick_ * 128.0f) / 128.0f;
+  if (v == pushedStick_) return;
+  pushedStick_ = v;
+  controls_.pushStick(v);
 }
 
 void SdlControls::setTrigger(bool on) {

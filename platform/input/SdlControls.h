@@ -46,6 +46,7 @@ class SdlControls {
   std::map<SDL_JoystickID, SDL_GameController*> controllers_;
   bool initialised_ = false;
   glm::vec2 stick_{0.0f};
+  glm::vec2 pushedStick_{0.0f};  // what the controls were last told
   float triggers_[2] = {0.0f, 0.0f};
   bool triggerDraws_ = false;
   bool tabShifted_ = false;  // the Tab press went back, so its release must too
