@@ -332,7 +332,8 @@ int runWindowed(const Options& options, const ContentDirs& dirs, const ReplayPla
     SDL_SetWindowFullscreen(run->window->sdlWindow(), SDL_WINDOW_FULLSCREEN_DESKTOP);
   run->input = std::make_unique<LiveInput>(run->host, run->window->sdlWindow());
   if (!replay) {
-    run->input->controls().openControllers();
+    // An offscreen window (tests, screenshots) has no player to hold a gamepad.
+    if (!offscreen) run->input->controls().openControllers();
     run->input->sendScreenSize();
   }
   if (!run->host.startupProblem().empty()) engine::log::error(run->host.startupProblem());
