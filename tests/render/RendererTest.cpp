@@ -105,6 +105,15 @@ class RenderTest : public ::testing::Test {
     window_.reset();
   }
 
+  // The overdraw view counts shaded fragments instead of drawing colours.
+  void useOverdrawView() {
+    RendererOptions options;
+    options.overdrawView = true;
+    std::string error;
+    renderer_.reset();
+    renderer_ = Renderer::create(*window_, options, &error);
+    ASSERT_TRUE(renderer_) << error;
+  }
   engine::Picture draw(const FrameData& frame) {
     renderer_->draw(frame, meshes_);
     return renderer_->readPixels();
@@ -649,12 +658,8 @@ TEST_F(RenderTest, ADarkVeilOverTheWholeWindowLeavesTheViewUnsmoothed) {
 // The overdraw view counts shaded fragments: opaque objects go nearest first and the ground
 // last, whatever order the frame lists them in, so each covered pixel is shaded once.
 TEST_F(RenderTest, NearestOpaqueObjectsAndTheGroundLastShadeEachPixelOnce) {
-  RendererOptions options;
-  options.overdrawView = true;
-  std::string error;
-  renderer_.reset();
-  renderer_ = Renderer::create(*window_, options, &error);
-  ASSERT_TRUE(renderer_) << error;
+  useOverdrawView();
+  if (HasFatalFailure()) return;
   FrameData f = scene();
   MeshDraw far = box({0.5f, 0, 30}, {0, 1, 0, 1}, 6);
   MeshDraw near1 = box({0, 0, 10}, {1, 0, 0, 1}, 2);
@@ -675,12 +680,8 @@ TEST_F(RenderTest, NearestOpaqueObjectsAndTheGroundLastShadeEachPixelOnce) {
 // Windows on a long wall seen along it: the far ones lie deeper than the wall's centre, yet
 // they go first, so the wall behind them is not shaded and then covered.
 TEST_F(RenderTest, DetailsOnABigObjectShadeBeforeItWhereverTheyLie) {
-  RendererOptions options;
-  options.overdrawView = true;
-  std::string error;
-  renderer_.reset();
-  renderer_ = Renderer::create(*window_, options, &error);
-  ASSERT_TRUE(renderer_) << error;
+  useOverdrawView();
+  if (HasFatalFailure()) return;
   FrameData f = scene();
   // One unit box scaled, as the city's buildings are: a single batch, ordered within.
   const MeshId unit = meshes_.add(MeshDesc::box({1, 1, 1}));
