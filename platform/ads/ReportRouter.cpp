@@ -66,13 +66,15 @@ ReportRouter::ReportRouter(AdSource& source, MainQueue& queue, Handler handler)
     if (auto report = fromJson(payload)) (*h)(*report);
   });
   source.connect([&queue, weak, channel = channel_](AdReport report) {
-    Json payload = toJson(report);
-    queue.postAnswer(channel, std::move(payload), [weak, report = std::move(report)] {
-      auto h = weak.lock();
-      if (!h) return false;
-      (*h)(report);
-      return true;
-    });
+    auto shared = std::make_shared<const AdReport>(std::move(report));
+    queue.postAnswer(
+        channel, [shared] { return toJson(*shared); },
+        [weak, shared] {
+          auto h = weak.lock();
+          if (!h) return false;
+          (*h)(*shared);
+          return true;
+        });
   });
 }
 

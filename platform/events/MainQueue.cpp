@@ -149,12 +149,21 @@ void MainQueue::closeChannel(const std::string& name) {
   channels_.erase(name);
 }
 
-void MainQueue::postAnswer(const std::string& channel, nlohmann::json payload, Apply apply) {
+void MainQueue::postAnswer(const std::string& channel, Payload payload, Apply apply, Owed owed) {
   if (!apply || replaying_) return;
-  post([this, channel, payload = std::move(payload), apply = std::move(apply)] {
+  Task task = [this, channel, payload = std::move(payload), apply = std::move(apply)] {
+    if (!tap_ || !payload) {
+      apply();
+      return;
+    }
+    const nlohmann::json written = payload();
     // Only what reached the game is kept: an answer for an object already gone is not news.
-    if (apply() && tap_) tap_(channel, payload);
-  });
+    if (apply()) tap_(channel, written);
+  };
+  if (owed)
+    owed.post(std::move(task));
+  else
+    post(std::move(task));
 }
 
 void MainQueue::setAnswerTap(std::function<void(const std::string&, const nlohmann::json&)> tap) {

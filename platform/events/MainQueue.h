@@ -81,9 +81,11 @@ class MainQueue {
   struct Shared;
 
   // ---- outside answers a recording keeps and a replay gives back ----
-  // An answer that arrives as data (`payload`, JSON) on a named channel. `apply` hands it to
-  // the game on the main thread and says whether anyone was still there to take it.
+  // An answer that arrives as data on a named channel. `apply` hands it to the game on the
+  // main thread and says whether anyone was still there to take it; `payload` writes it down,
+  // and runs (before `apply`, on the main thread) only while a recording listens.
   using Apply = std::function<bool()>;
+  using Payload = std::function<nlohmann::json()>;
   using Replayer = std::function<void(const nlohmann::json& payload)>;
   // Main thread. A new channel named after `kind` and its place among the channels opened so
   // far ("ads.2"): the same run opens the same channels in the same order. `replay` takes a
@@ -91,8 +93,9 @@ class MainQueue {
   std::string openChannel(std::string_view kind, Replayer replay);
   void closeChannel(const std::string& name);
   // Any thread. While a recording is played back, live answers are dropped: the recorded ones
-  // come instead, on the frames they came on.
-  void postAnswer(const std::string& channel, nlohmann::json payload, Apply apply);
+  // come instead, on the frames they came on. An answer a worker owes goes through `owed`, so a
+  // headless run waits for it as for any other.
+  void postAnswer(const std::string& channel, Payload payload, Apply apply, Owed owed = {});
   // Main thread. Each answer delivered is shown to `tap` (a recording), with its channel.
   void setAnswerTap(std::function<void(const std::string&, const nlohmann::json&)> tap);
   void setReplaying(bool on);

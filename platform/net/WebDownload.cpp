@@ -83,9 +83,11 @@ WebDownloader::WebDownloader(DownloadLimits limits, MainQueue* results)
     throw std::runtime_error("web downloads: curl_global_init failed");
   worker_ = std::make_unique<Worker>();
   thread_ = std::thread([this] { run(); });
+  openAnswerChannel();
 }
 
 WebDownloader::~WebDownloader() {
+  closeAnswerChannel();
   worker_->stopping = true;
   curl_multi_wakeup(worker_->multi);
   thread_.join();
@@ -95,6 +97,7 @@ WebDownloader::~WebDownloader() {
 
 WebRequestPtr WebDownloader::send(WebCall call, WebRequest::Callback onDone, WorkerStep step) {
   auto request = std::make_shared<WebRequest>(WebRequest::Key{}, call.url, std::move(onDone));
+  if (heldForReplay(request, step)) return request;
   Job job{request, std::move(call), std::move(step), std::chrono::steady_clock::now(), {}};
   if (results_ != nullptr && results_->headless() && job.call.startAfter.count() > 0) {
     // Held back on the run's own clock: a headless run waits for no wall-clock pause.

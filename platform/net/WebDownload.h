@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,6 +15,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/events/MainQueue.h"
 
@@ -75,6 +79,7 @@ class WebRequest {
   long status_ = 0;
   std::string body_;
   std::string error_;
+  std::uint64_t serial_ = 0;  // its place among its downloader's calls, for recordings
 };
 
 using WebRequestPtr = std::shared_ptr<WebRequest>;
@@ -127,7 +132,25 @@ class WebDownloader {
   void queue(Job job);
   Outcome conclude(Transfer& transfer, int curlCode);
   void finished(Outcome outcome, MainQueue::Owed owed = {});
-  static void complete(Outcome& outcome);
+  // True when the request was still wanted.
+  static bool complete(Outcome& outcome);
+
+  // Recordings keep each finished call as data on this downloader's answer channel; a replay
+  // starts no transfer and completes the call with what was recorded instead.
+  void openAnswerChannel();
+  void closeAnswerChannel();
+  // Numbers the call; true when a replay holds it (the caller then starts nothing).
+  bool heldForReplay(const WebRequestPtr& request, WorkerStep& step);
+  void replay(const nlohmann::json& payload);
+  void replayAnswer(const nlohmann::json& payload);
+  static nlohmann::json answerPayload(std::uint64_t serial, const Outcome& outcome);
+  struct Held {
+    std::weak_ptr<WebRequest> request;
+    WorkerStep step;
+  };
+  std::string channel_;
+  std::uint64_t sends_ = 0;
+  std::map<std::uint64_t, Held> held_;
 
   DownloadLimits limits_;
   MainQueue* results_ = nullptr;

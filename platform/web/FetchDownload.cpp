@@ -48,9 +48,12 @@ struct WebDownloader::Worker {
 };
 
 WebDownloader::WebDownloader(DownloadLimits limits, MainQueue* results)
-    : limits_(std::move(limits)), results_(results), worker_(std::make_unique<Worker>()) {}
+    : limits_(std::move(limits)), results_(results), worker_(std::make_unique<Worker>()) {
+  openAnswerChannel();
+}
 
 WebDownloader::~WebDownloader() {
+  closeAnswerChannel();
   for (auto& [token, job] : worker_->jobs) {
     auto it = flights().find(token);
     if (it == flights().end()) continue;
@@ -65,6 +68,7 @@ WebDownloader::~WebDownloader() {
 
 WebRequestPtr WebDownloader::send(WebCall call, WebRequest::Callback onDone, WorkerStep step) {
   auto request = std::make_shared<WebRequest>(WebRequest::Key{}, call.url, std::move(onDone));
+  if (heldForReplay(request, step)) return request;
   const std::uintptr_t token = g_nextToken++;
   const auto delay = call.startAfter;
   Flight& flight = flights()[token];
