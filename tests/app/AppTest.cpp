@@ -16,26 +16,16 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/RunFletch.h"
 #include "tests/support/ShellQuote.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-struct RunResult {
-  int code;
-  std::string output;
-};
+using testing_support::RunResult;
 
 RunResult run(const std::string& args, const std::string& env = "") {
-  // System libraries (the display bus, the GL driver) keep memory until exit on purpose.
-  const std::string cmd = env + testing_support::lsanSystemSuppressions(FLETCH_TEST_SOURCE_DIR) +
-                          " " + testing_support::shellQuote(FLETCH_BIN) + " " + args + " 2>&1";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
-  std::string out;
-  std::array<char, 4096> buf{};
-  while (fgets(buf.data(), buf.size(), pipe.get())) out += buf.data();
-  const int status = pclose(pipe.release());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+  return testing_support::runFletch(FLETCH_BIN, args, env);
 }
 
 }  // namespace

@@ -13,24 +13,15 @@
 #include <string>
 
 #include "engine/record/Recording.h"
+#include "tests/support/RunFletch.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-struct RunResult {
-  int code;
-  std::string output;
-};
+using testing_support::RunResult;
 
 RunResult run(const std::string& args, const std::string& env = "") {
-  const std::string cmd = env + " LSAN_OPTIONS=suppressions=" + FLETCH_TEST_SOURCE_DIR +
-                          "/tests/render/lsan-system.supp " + FLETCH_BIN + " " + args + " 2>&1";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
-  std::string out;
-  std::array<char, 4096> buf{};
-  while (fgets(buf.data(), buf.size(), pipe.get())) out += buf.data();
-  const int status = pclose(pipe.release());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+  return testing_support::runFletch(FLETCH_BIN, args, env);
 }
 
 // The game's own lines: without those of the run's setting (window, graphics, sound device,
