@@ -9,37 +9,16 @@
 #include <sstream>
 #include <string>
 
+#include "tests/record/ReplayCheck.h"
 #include "tests/support/DevBackend.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-struct RunResult {
-  int code;
-  std::string output;
-};
+using testing_support::RunResult;
 
 RunResult run(const std::string& args) {
-  const std::string cmd = std::string("SDL_AUDIODRIVER=dummy ") + FLETCH_BIN + " " + args + " 2>&1";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
-  std::string out;
-  std::array<char, 4096> buf{};
-  while (fgets(buf.data(), buf.size(), pipe.get())) out += buf.data();
-  const int status = pclose(pipe.release());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
-std::string gameLines(const std::string& log) {
-  std::istringstream in(log);
-  std::string line, out;
-  while (std::getline(in, line)) {
-    bool setting = false;
-    for (const char* skip :
-         {"[info] settings: ", "[info] replay: ", "[info] headless run", "[info] fletch "})
-      setting = setting || line.rfind(skip, 0) == 0;
-    if (!setting) out += line + "\n";
-  }
-  return out;
+  return testing_support::runFletch(FLETCH_BIN, args, "SDL_AUDIODRIVER=dummy");
 }
 
 }  // namespace
@@ -64,10 +43,5 @@ TEST(OnlineReplay, BackendAndPushAnswersReplayWithNoServerAndNoSecret) {
   const std::string text((std::istreambuf_iterator<char>(in)), {});
   EXPECT_NE(text.find(R"(\"session\":\"recorded\")"), std::string::npos);
 
-  const RunResult again =
-      run("--replay " + file.string() + " --data-dir " + (dir.path() / "replayed").string());
-  ASSERT_EQ(again.code, 0) << again.output;
-  EXPECT_NE(again.output.find("the store matches the recorded end"), std::string::npos)
-      << again.output;
-  EXPECT_EQ(gameLines(again.output), gameLines(live.output));
+  replay_test::expectReplaysAsRecorded(file, dir.path(), live);
 }

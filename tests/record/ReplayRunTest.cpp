@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/record/Recording.h"
+#include "tests/record/ReplayCheck.h"
 #include "tests/support/RunFletch.h"
 #include "tests/support/TempDir.h"
 
@@ -24,17 +25,7 @@ RunResult run(const std::string& args, const std::string& env = "") {
   return testing_support::runFletch(FLETCH_BIN, args, env);
 }
 
-// The game's own lines: without those of the run's setting (window, graphics, sound device,
-// where the settings came from) and of the recorder or replayer themselves.
-std::string gameLines(const std::string& log) {
-  static const std::regex setting(
-      R"(^\[info\] (window|graphics:|audio: |settings: |replay: |headless run finished|the game quit|fletch \d).*)");
-  std::istringstream in(log);
-  std::string line, out;
-  while (std::getline(in, line))
-    if (!std::regex_match(line, setting)) out += line + "\n";
-  return out;
-}
+using replay_test::gameLines;
 
 std::string readText(const std::filesystem::path& file) {
   std::ifstream in(file);
@@ -62,12 +53,7 @@ TEST_P(RecordedSession, ReplaysHeadlessToTheSameLogAndStore) {
                                  " --record " + file.string(),
                              kOffscreen + " XDG_STATE_HOME=" + dir.path().string());
   ASSERT_EQ(live.code, 0) << live.output;
-  const RunResult again =
-      run("--replay " + file.string() + " --data-dir " + (dir.path() / "replayed").string());
-  ASSERT_EQ(again.code, 0) << again.output;
-  EXPECT_NE(again.output.find("the store matches the recorded end"), std::string::npos)
-      << again.output;
-  EXPECT_EQ(gameLines(again.output), gameLines(live.output));
+  replay_test::expectReplaysAsRecorded(file, dir.path(), live);
   EXPECT_GT(gameLines(live.output).size(), 200u) << live.output;  // the session said something
 }
 
