@@ -6,32 +6,19 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "engine/io/BoundedRead.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
-}
+#include "platform/movie/Ffmpeg.h"
 
 namespace platform::movie {
 
 namespace {
 
-// Corrupt input makes FFmpeg print hundreds of lines; our own message says what matters.
-void quietFfmpeg() {
-  static std::once_flag once;
-  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
-
-std::string ffmpegError(int code) {
+std::string ffmpegError(const Ffmpeg& ff, int code) {
   char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, buf, sizeof buf);
+  ff.strerror(code, buf, sizeof buf);
   return buf;
 }
 
@@ -45,15 +32,16 @@ constexpr std::int64_t kMostPixels = std::int64_t(kMostWidth) * kMostHeight;
 
 // The options each decoder is opened with, the ones the stream probe opens too.
 struct DecoderOptions {
+  const Ffmpeg& ff;
   std::vector<AVDictionary*> perStream;
-  explicit DecoderOptions(unsigned streams) : perStream(streams, nullptr) {
+  DecoderOptions(const Ffmpeg& f, unsigned streams) : ff(f), perStream(streams, nullptr) {
     for (AVDictionary*& d : perStream) {
-      av_dict_set(&d, "threads", "1", 0);
-      av_dict_set_int(&d, "max_pixels", kMostPixels, 0);
+      ff.dictSet(&d, "threads", "1", 0);
+      ff.dictSetInt(&d, "max_pixels", kMostPixels, 0);
     }
   }
   ~DecoderOptions() {
-    for (AVDictionary*& d : perStream) av_dict_free(&d);
+    for (AVDictionary*& d : perStream) ff.dictFree(&d);
   }
   DecoderOptions(const DecoderOptions&) = delete;
   DecoderOptions& operator=(const DecoderOptions&) = delete;
@@ -62,25 +50,28 @@ struct DecoderOptions {
 // A file whose frames stop this much before its stated length was cut short.
 constexpr double kShortfallSeconds = 0.25;
 
+// Each frees through the libraries the decoder holds open.
 struct FormatCloser {
-  void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
+  const Ffmpeg* ff = nullptr;
+  void operator()(AVFormatContext* f) const { ff->closeInput(&f); }
 };
 struct CodecFreer {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+  const Ffmpeg* ff = nullptr;
+  void operator()(AVCodecContext* c) const { ff->codecFree(&c); }
 };
 struct PacketFreer {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
+  const Ffmpeg* ff = nullptr;
+  void operator()(AVPacket* p) const { ff->packetFree(&p); }
 };
 struct FrameFreer {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct ScaleFreer {
-  void operator()(SwsContext* s) const { sws_freeContext(s); }
+  const Ffmpeg* ff = nullptr;
+  void operator()(AVFrame* f) const { ff->frameFree(&f); }
 };
 struct IoFreer {
+  const Ffmpeg* ff = nullptr;
   void operator()(AVIOContext* io) const {
-    av_freep(&io->buffer);
-    avio_context_free(&io);
+    ff->releaseAndClear(&io->buffer);
+    ff->ioContextFree(&io);
   }
 };
 
@@ -147,6 +138,8 @@ int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
 }  // namespace
 
 struct MovieDecoder::State {
+  // First, so that it goes last: the libraries stay open until everything below is freed.
+  std::shared_ptr<const Ffmpeg> ff;
   // Declared before the format context, which reads through them until it is closed.
   std::optional<Source> source;
   std::unique_ptr<AVIOContext, IoFreer> io;
@@ -167,13 +160,14 @@ struct MovieDecoder::State {
   bool draining = false;  // the demuxer is done; the decoder gives what it still holds
   bool finished = false;
 
-  ~State() { ScaleFreer{}(scaler); }
+  ~State() {
+    if (scaler) ff->scaleFree(scaler);
+  }
 };
 
 std::unique_ptr<MovieDecoder> MovieDecoder::open(const std::filesystem::path& file,
                                                  const DecodeLimits& limits, std::string* error,
                                                  const std::atomic<bool>* stop) {
-  quietFfmpeg();
   auto d = std::unique_ptr<MovieDecoder>(new MovieDecoder);
   d->s_ = std::make_unique<State>();
   State& s = *d->s_;
@@ -194,32 +188,36 @@ std::unique_ptr<MovieDecoder> MovieDecoder::open(const std::filesystem::path& fi
     return fail(there ? "the file " + problem : "no such movie file");
   }
   s.source.emplace(Source{std::move(*opened), 0, stop, {}});
+  std::string unloadable;
+  s.ff = openFfmpeg(&unloadable);
+  if (!s.ff) return fail(unloadable);
+  const Ffmpeg& ff = *s.ff;
 
-  auto* buffer = static_cast<unsigned char*>(av_malloc(kReadChunk));
+  auto* buffer = static_cast<unsigned char*>(ff.allocate(kReadChunk));
   if (!buffer) return fail("out of memory for the decoder");
-  s.io.reset(
-      avio_alloc_context(buffer, kReadChunk, 0, &*s.source, readSource, nullptr, seekSource));
+  s.io = {ff.ioAlloc(buffer, kReadChunk, 0, &*s.source, readSource, nullptr, seekSource),
+          IoFreer{&ff}};
   if (!s.io) {
-    av_free(buffer);
+    ff.release(buffer);
     return fail("out of memory for the decoder");
   }
 
-  AVFormatContext* raw = avformat_alloc_context();
+  AVFormatContext* raw = ff.formatAlloc();
   if (!raw) return fail("out of memory for the decoder");
   raw->pb = s.io.get();
   raw->flags |= AVFMT_FLAG_CUSTOM_IO;
   raw->interrupt_callback = {interrupted, &*s.source};
   raw->io_open = refuseNestedOpen;
-  raw->format_whitelist = av_strdup(kContainers);
-  raw->protocol_whitelist = av_strdup("none");
+  raw->format_whitelist = ff.copyText(kContainers);
+  raw->protocol_whitelist = ff.copyText("none");
   if (!raw->format_whitelist || !raw->protocol_whitelist) {
-    avformat_free_context(raw);
+    ff.formatFree(raw);
     return fail("out of memory for the decoder");
   }
   // On failure FFmpeg frees the context itself.
-  if (int e = avformat_open_input(&raw, nullptr, nullptr, nullptr); e < 0)
-    return fail("cannot be opened as a movie (" + ffmpegError(e) + ")");
-  s.format.reset(raw);
+  if (int e = ff.openInput(&raw, nullptr, nullptr, nullptr); e < 0)
+    return fail("cannot be opened as a movie (" + ffmpegError(ff, e) + ")");
+  s.format = {raw, FormatCloser{&ff}};
   // The size the container states is checked before the probe decodes anything; the probe's
   // own limit catches a stream that states none.
   for (unsigned i = 0; i < raw->nb_streams; ++i) {
@@ -232,13 +230,13 @@ std::unique_ptr<MovieDecoder> MovieDecoder::open(const std::filesystem::path& fi
                   " a movie may have");
   }
   {
-    DecoderOptions probe(raw->nb_streams);
-    if (int e = avformat_find_stream_info(raw, probe.perStream.data()); e < 0)
-      return fail("its streams cannot be read (" + ffmpegError(e) + ")");
+    DecoderOptions probe(ff, raw->nb_streams);
+    if (int e = ff.findStreamInfo(raw, probe.perStream.data()); e < 0)
+      return fail("its streams cannot be read (" + ffmpegError(ff, e) + ")");
   }
 
   const AVCodec* decoder = nullptr;
-  s.stream = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+  s.stream = ff.findBestStream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
   if (s.stream < 0 || !decoder) return fail("it holds no video that can be decoded");
   AVStream* st = raw->streams[s.stream];
   const AVCodecParameters* par = st->codecpar;
@@ -247,21 +245,21 @@ std::unique_ptr<MovieDecoder> MovieDecoder::open(const std::filesystem::path& fi
     return fail("its picture size " + std::to_string(par->width) + "x" +
                 std::to_string(par->height) + " is not usable");
 
-  s.codec.reset(avcodec_alloc_context3(decoder));
+  s.codec = {ff.codecAlloc(decoder), CodecFreer{&ff}};
   if (!s.codec) return fail("out of memory for the decoder");
-  if (int e = avcodec_parameters_to_context(s.codec.get(), par); e < 0)
-    return fail("its codec settings are broken (" + ffmpegError(e) + ")");
+  if (int e = ff.codecParameters(s.codec.get(), par); e < 0)
+    return fail("its codec settings are broken (" + ffmpegError(ff, e) + ")");
   s.codec->thread_count = 1;          // small movies; the game and other workers want the cores
   s.codec->max_pixels = kMostPixels;  // a frame that grows past it mid-stream is refused too
-  if (int e = avcodec_open2(s.codec.get(), decoder, nullptr); e < 0)
-    return fail("its codec cannot be opened (" + ffmpegError(e) + ")");
+  if (int e = ff.codecOpen(s.codec.get(), decoder, nullptr); e < 0)
+    return fail("its codec cannot be opened (" + ffmpegError(ff, e) + ")");
 
-  s.packet.reset(av_packet_alloc());
-  s.frame.reset(av_frame_alloc());
+  s.packet = {ff.packetAlloc(), PacketFreer{&ff}};
+  s.frame = {ff.frameAlloc(), FrameFreer{&ff}};
   if (!s.packet || !s.frame) return fail("out of memory for the decoder");
 
   s.timeBase = st->time_base;
-  const AVRational rate = av_guess_frame_rate(raw, st, nullptr);
+  const AVRational rate = ff.guessFrameRate(raw, st, nullptr);
   if (rate.num > 0 && rate.den > 0) s.frameSeconds = av_q2d(av_inv_q(rate));
   if (raw->duration > 0) s.statedDuration = double(raw->duration) / AV_TIME_BASE;
 
@@ -289,6 +287,7 @@ double MovieDecoder::frameSeconds() const {
 
 MovieDecoder::Step MovieDecoder::next(MovieFrame& out, std::string* error) {
   State& s = *s_;
+  const Ffmpeg& ff = *s.ff;
   auto fail = [&](std::string why) {
     s.finished = true;
     if (s.source->stopped())
@@ -301,7 +300,7 @@ MovieDecoder::Step MovieDecoder::next(MovieFrame& out, std::string* error) {
   if (s.finished) return Step::End;
 
   for (;;) {
-    const int got = avcodec_receive_frame(s.codec.get(), s.frame.get());
+    const int got = ff.receiveFrame(s.codec.get(), s.frame.get());
     if (got == 0) break;
     if (got == AVERROR_EOF) {
       s.finished = true;
@@ -312,37 +311,37 @@ MovieDecoder::Step MovieDecoder::next(MovieFrame& out, std::string* error) {
                     std::to_string(s.statedDuration) + " s it states; the file is cut short");
       return Step::End;
     }
-    if (got != AVERROR(EAGAIN)) return fail("a frame cannot be decoded (" + ffmpegError(got) + ")");
+    if (got != AVERROR(EAGAIN))
+      return fail("a frame cannot be decoded (" + ffmpegError(ff, got) + ")");
     if (s.draining) return fail("the decoder stalled at the end of the file");
 
-    const int read = av_read_frame(s.format.get(), s.packet.get());
+    const int read = ff.readFrame(s.format.get(), s.packet.get());
     if (read == AVERROR_EOF) {
       s.draining = true;
-      avcodec_send_packet(s.codec.get(), nullptr);
+      ff.sendPacket(s.codec.get(), nullptr);
       continue;
     }
-    if (read < 0) return fail("the file cannot be read on (" + ffmpegError(read) + ")");
+    if (read < 0) return fail("the file cannot be read on (" + ffmpegError(ff, read) + ")");
     if (s.packet->stream_index == s.stream) {
-      const int sent = avcodec_send_packet(s.codec.get(), s.packet.get());
+      const int sent = ff.sendPacket(s.codec.get(), s.packet.get());
       // A damaged packet loses its frame; the checks at the end catch a file with nothing left.
       if (sent < 0 && sent != AVERROR_INVALIDDATA && sent != AVERROR(EAGAIN)) {
-        av_packet_unref(s.packet.get());
-        return fail("a frame cannot be decoded (" + ffmpegError(sent) + ")");
+        ff.packetUnref(s.packet.get());
+        return fail("a frame cannot be decoded (" + ffmpegError(ff, sent) + ")");
       }
     }
-    av_packet_unref(s.packet.get());
+    ff.packetUnref(s.packet.get());
   }
 
   AVFrame& f = *s.frame;
   if (f.width <= 0 || f.height <= 0 || f.width > kLargestSide || f.height > kLargestSide) {
-    av_frame_unref(&f);
+    ff.frameUnref(&f);
     return fail("a frame has an unusable size");
   }
-  s.scaler =
-      sws_getCachedContext(s.scaler, f.width, f.height, AVPixelFormat(f.format), s.outWidth,
-                           s.outHeight, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  s.scaler = ff.scaleContext(s.scaler, f.width, f.height, AVPixelFormat(f.format), s.outWidth,
+                             s.outHeight, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!s.scaler) {
-    av_frame_unref(&f);
+    ff.frameUnref(&f);
     return fail("its pixel format cannot be converted");
   }
   auto picture = std::make_shared<engine::Picture>();
@@ -351,7 +350,7 @@ MovieDecoder::Step MovieDecoder::next(MovieFrame& out, std::string* error) {
   picture->rgba.resize(std::size_t(s.outWidth) * s.outHeight * 4);
   std::uint8_t* planes[4] = {picture->rgba.data(), nullptr, nullptr, nullptr};
   int strides[4] = {s.outWidth * 4, 0, 0, 0};
-  sws_scale(s.scaler, f.data, f.linesize, 0, f.height, planes, strides);
+  ff.scale(s.scaler, f.data, f.linesize, 0, f.height, planes, strides);
 
   // Times count from the first frame; a frame without a time follows the one before it.
   const std::int64_t pts = f.best_effort_timestamp;
@@ -362,7 +361,7 @@ MovieDecoder::Step MovieDecoder::next(MovieFrame& out, std::string* error) {
   }
   // Frames never go back in time, so "the frame for time t" is always well defined.
   if (s.framesOut > 0) time = std::max(time, s.lastTime);
-  av_frame_unref(&f);
+  ff.frameUnref(&f);
 
   s.lastTime = time;
   ++s.framesOut;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "engine/log/Log.h"
+#include "platform/movie/Ffmpeg.h"
 #include "platform/movie/MoviePlayer.h"
 #include "tests/movie/TestMovies.h"
 #include "tests/support/TempDir.h"
@@ -215,6 +216,35 @@ TEST_F(MoviePlayerTest, AMovieThatIsSlowToReadCostsOneLateFrameAndStopsAtOnce) {
     start = std::chrono::steady_clock::now();
   }
   EXPECT_LT(secondsSince(start), 1.0);
+}
+
+}  // namespace
+
+namespace {
+
+bool mapped(const char* library) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line))
+    if (line.find(library) != std::string::npos) return true;
+  return false;
+}
+
+// FFmpeg's libraries are in memory only while a movie is open: the levels between movies do
+// not carry them.
+TEST_F(MoviePlayerTest, FfmpegIsLoadedOnlyWhileAMovieIsOpen) {
+  EXPECT_FALSE(platform::movie::ffmpegOpen());
+  EXPECT_FALSE(mapped("libavcodec.so"));
+  {
+    MoviePlayer player(movie(), patient());
+    EXPECT_EQ(movietest::frameShown(player.frameAt(0.0).picture), 0);
+    EXPECT_TRUE(platform::movie::ffmpegOpen());
+    EXPECT_TRUE(mapped("libavcodec.so"));
+  }
+  EXPECT_FALSE(platform::movie::ffmpegOpen());
+  EXPECT_FALSE(mapped("libavcodec.so")) << "closed with the last movie";
+  MoviePlayer again(movie(), patient());
+  EXPECT_EQ(movietest::frameShown(again.frameAt(0.35).picture), 3) << "and opened again";
 }
 
 }  // namespace
