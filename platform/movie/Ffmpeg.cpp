@@ -19,6 +19,12 @@ constexpr const char* kLibraries[] = {
     FLETCH_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR),
 };
 
+// Libraries FFmpeg pulls in that allocate when they load and never free, being made to stay:
+// unloaded, that memory would be stranded (and leak checkers rightly report it). They are
+// small, so once loaded they are kept; FFmpeg's own megabytes still go.
+constexpr const char* kKeptLoaded[] = {"libpixman-1.so.0", "libgomp.so.1", "libgcrypt.so.20",
+                                       "libssh-gcrypt.so.4"};
+
 struct Loaded : Ffmpeg {
   std::vector<void*> handles;
   ~Loaded() {
@@ -52,6 +58,7 @@ std::shared_ptr<const Ffmpeg> load(std::string& error) {
     }
     f->handles.push_back(h);
   }
+  for (const char* name : kKeptLoaded) dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
   std::string missing;
   const auto& h = f->handles;
   const bool all =
