@@ -65,8 +65,7 @@ std::shared_ptr<const Ffmpeg> load(std::string& error) {
       find(h, "av_log_set_level", f->logSetLevel, missing) &&
       find(h, "av_strerror", f->strerror, missing) && find(h, "av_malloc", f->allocate, missing) &&
       find(h, "av_free", f->release, missing) && find(h, "av_freep", f->releaseAndClear, missing) &&
-      find(h, "av_strdup", f->copyText, missing) &&
-      find(h, "av_dict_set", f->dictSet, missing) &&
+      find(h, "av_strdup", f->copyText, missing) && find(h, "av_dict_set", f->dictSet, missing) &&
       find(h, "av_dict_set_int", f->dictSetInt, missing) &&
       find(h, "av_dict_free", f->dictFree, missing) &&
       find(h, "av_frame_alloc", f->frameAlloc, missing) &&
