@@ -1,4 +1,4 @@
-// WAV decoding into clips. Every size field is checked against the bytes actually present, so a
+// WAV reading into clips. Every size field is checked against the bytes actually present, so a
 // cut-off or foreign file is refused with a reason instead of being read past its end.
 #include "engine/audio/AudioClip.h"
 
@@ -12,14 +12,82 @@
 
 namespace engine {
 
+namespace {
+
+std::int64_t framesIn(std::size_t bytes, const SampleFormat& f) {
+  return static_cast<std::int64_t>(bytes / static_cast<std::size_t>(f.bytesPerFrame()));
+}
+
+SampleFormat sane(SampleFormat f) {
+  f.rate = std::max(f.rate, 1);  // lengths divide by it
+  f.channels = std::max(f.channels, 1);
+  return f;
+}
+
+}  // namespace
+
 AudioClip::AudioClip(std::string name, int sampleRate, int channels,
                      std::vector<std::int16_t> samples)
-    : name_(std::move(name)),
-      sampleRate_(sampleRate < 1 ? 1 : sampleRate),  // lengths divide by it
-      channels_(channels < 1 ? 1 : channels),
-      samples_(std::move(samples)) {
+    : name_(std::move(name)), format_(sane({sampleRate, channels, SampleType::S16})) {
+  data_.resize(samples.size() * 2);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const auto v = static_cast<std::uint16_t>(samples[i]);
+    data_[2 * i] = static_cast<std::uint8_t>(v);
+    data_[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+  }
+  frames_ = framesIn(data_.size(), format_);
+  data_.resize(static_cast<std::size_t>(frames_) *
+               static_cast<std::size_t>(format_.bytesPerFrame()));
+}
+
+AudioClip::AudioClip(std::string name, SampleFormat format, std::vector<std::uint8_t> data)
+    : name_(std::move(name)), format_(sane(format)), data_(std::move(data)) {
   // A stray partial frame would make the frame count and the sample data disagree.
-  samples_.resize(samples_.size() - samples_.size() % static_cast<std::size_t>(channels_));
+  frames_ = framesIn(data_.size(), format_);
+  data_.resize(static_cast<std::size_t>(frames_) *
+               static_cast<std::size_t>(format_.bytesPerFrame()));
+  data_.shrink_to_fit();
+}
+
+AudioClip::AudioClip(std::string name, SampleFormat format, StreamedData streamed)
+    : name_(std::move(name)), format_(sane(format)), streamed_(std::move(streamed)) {
+  frames_ = framesIn(static_cast<std::size_t>(streamed_.bytes), format_);
+}
+
+void samplesToFloat(const std::uint8_t* p, SampleType t, std::size_t samples, float* out) {
+  switch (t) {
+    case SampleType::U8:
+      for (std::size_t i = 0; i < samples; ++i)
+        out[i] = (static_cast<float>(p[i]) - 128.0f) * (1.0f / 128.0f);
+      break;
+    case SampleType::S16:
+      for (std::size_t i = 0; i < samples; ++i, p += 2)
+        out[i] =
+            static_cast<float>(static_cast<std::int16_t>(p[0] | (p[1] << 8))) * (1.0f / 32768.0f);
+      break;
+    case SampleType::S24:
+      for (std::size_t i = 0; i < samples; ++i, p += 3) {
+        const auto u = static_cast<std::uint32_t>(p[0] << 8 | p[1] << 16 | p[2] << 24);
+        out[i] = static_cast<float>(static_cast<std::int32_t>(u) >> 8) * (1.0f / 8388608.0f);
+      }
+      break;
+    case SampleType::S32:
+      for (std::size_t i = 0; i < samples; ++i, p += 4) {
+        const std::uint32_t u =
+            static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+        out[i] = static_cast<float>(static_cast<double>(static_cast<std::int32_t>(u)) *
+                                    (1.0 / 2147483648.0));
+      }
+      break;
+    case SampleType::F32:
+      for (std::size_t i = 0; i < samples; ++i, p += 4) {
+        float v;
+        std::memcpy(&v, p, sizeof v);
+        out[i] = std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f;
+      }
+      break;
+  }
 }
 
 namespace {
@@ -30,6 +98,8 @@ constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 // Rates outside this range are either corrupt headers or nothing a phone could play.
 constexpr std::uint32_t kMinRate = 1000;
 constexpr std::uint32_t kMaxRate = 384000;
+// A header walk that meets more chunks than this before the samples is not reading a sound.
+constexpr int kMaxChunks = 1000;
 
 std::uint16_t u16(const std::uint8_t* p) {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -47,27 +117,6 @@ struct Format {
   std::uint16_t bits = 0;
 };
 
-std::int16_t toInt16(const std::uint8_t* p, const Format& f) {
-  if (f.tag == kFormatFloat) {
-    float v;
-    std::uint32_t raw = u32(p);
-    std::memcpy(&v, &raw, sizeof v);
-    if (!std::isfinite(v)) v = 0;
-    v = std::clamp(v, -1.0f, 1.0f);
-    return static_cast<std::int16_t>(std::lround(v * 32767.0f));
-  }
-  switch (f.bits) {
-    case 8:
-      return static_cast<std::int16_t>((static_cast<int>(p[0]) - 128) * 256);
-    case 16:
-      return static_cast<std::int16_t>(u16(p));
-    case 24:
-      return static_cast<std::int16_t>(u16(p + 1));
-    default:  // 32
-      return static_cast<std::int16_t>(u16(p + 2));
-  }
-}
-
 std::string checkFormat(const Format& f) {
   if (f.tag != kFormatPcm && f.tag != kFormatFloat)
     return "compressed or unknown sample format " + std::to_string(f.tag) + " (only PCM and float)";
@@ -84,75 +133,118 @@ std::string checkFormat(const Format& f) {
   return {};
 }
 
+SampleFormat sampleFormatOf(const Format& f) {
+  SampleType t = SampleType::F32;
+  if (f.tag == kFormatPcm)
+    t = f.bits == 8    ? SampleType::U8
+        : f.bits == 16 ? SampleType::S16
+        : f.bits == 24 ? SampleType::S24
+                       : SampleType::S32;
+  return {static_cast<int>(f.rate), f.channels, t};
+}
+
 }  // namespace
 
-WavResult decodeWav(std::span<const std::uint8_t> bytes, std::string name) {
-  auto fail = [](std::string why) { return WavResult{nullptr, std::move(why)}; };
-  if (bytes.size() < 12) return fail("too short to be a WAV file");
-  const std::uint8_t* b = bytes.data();
-  if (std::memcmp(b, "RIFF", 4) != 0 || std::memcmp(b + 8, "WAVE", 4) != 0)
+WavInfoResult readWavInfo(std::uint64_t fileSize, const ReadAt& readAt) {
+  auto fail = [](std::string why) { return WavInfoResult{{}, std::move(why)}; };
+  // Reads exactly n bytes or reports why not.
+  std::string readProblem;
+  auto readExactly = [&](std::uint64_t at, void* into, std::size_t n) {
+    const long long got = readAt(at, into, n);
+    if (got < 0) readProblem = "cannot be read";
+    return got == static_cast<long long>(n);
+  };
+  std::uint8_t head[12];
+  if (fileSize < 12 || !readExactly(0, head, 12))
+    return fail(readProblem.empty() ? "too short to be a WAV file" : readProblem);
+  if (std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
     return fail("not a WAV file (no RIFF/WAVE header)");
 
   std::optional<Format> format;
-  std::optional<std::span<const std::uint8_t>> data;
-  std::size_t pos = 12;
-  while (pos + 8 <= bytes.size() && !(format && data)) {
-    const std::uint8_t* chunk = b + pos;
+  std::uint64_t pos = 12;
+  int chunks = 0;
+  for (; pos + 8 <= fileSize; ++chunks) {
+    if (chunks == kMaxChunks)
+      return fail("more than " + std::to_string(kMaxChunks) + " chunks before the samples");
+    std::uint8_t chunk[8];
+    if (!readExactly(pos, chunk, 8)) return fail(readProblem.empty() ? "truncated" : readProblem);
     const std::uint32_t size = u32(chunk + 4);
-    const std::size_t body = pos + 8;
-    if (size > bytes.size() - body)
-      return fail("chunk \"" + std::string(reinterpret_cast<const char*>(chunk), 4) +
-                  "\" is cut short (the file is truncated)");
-    if (std::memcmp(chunk, "fmt ", 4) == 0) {
+    const std::uint64_t body = pos + 8;
+    const std::string id(reinterpret_cast<const char*>(chunk), 4);
+    if (size > fileSize - body)
+      return fail("chunk \"" + id + "\" is cut short (the file is truncated)");
+    if (id == "fmt ") {
       if (size < 16) return fail("format chunk is too short");
+      std::uint8_t b[40] = {};
+      if (!readExactly(body, b, std::min<std::size_t>(size, sizeof b)))
+        return fail(readProblem.empty() ? "truncated" : readProblem);
       Format f;
-      f.tag = u16(b + body);
-      f.channels = u16(b + body + 2);
-      f.rate = u32(b + body + 4);
-      f.blockAlign = u16(b + body + 12);
-      f.bits = u16(b + body + 14);
+      f.tag = u16(b);
+      f.channels = u16(b + 2);
+      f.rate = u32(b + 4);
+      f.blockAlign = u16(b + 12);
+      f.bits = u16(b + 14);
       if (f.tag == kFormatExtensible) {
         if (size < 40) return fail("extensible format chunk is too short");
-        f.tag = u16(b + body + 24);  // the sub-format's first two bytes are the plain format tag
+        f.tag = u16(b + 24);  // the sub-format's first two bytes are the plain format tag
       }
       format = f;
-    } else if (std::memcmp(chunk, "data", 4) == 0) {
+    } else if (id == "data") {
       if (!format) return fail("sample data comes before the format chunk");
-      data = bytes.subspan(body, size);
+      if (std::string why = checkFormat(*format); !why.empty()) return fail(why);
+      WavInfo info;
+      info.format = sampleFormatOf(*format);
+      info.dataOffset = body;
+      info.dataBytes = size - size % format->blockAlign;
+      return {info, {}};
     }
     pos = body + size + (size & 1u);  // chunks are padded to an even size
   }
   if (!format) return fail("no format chunk (the header is truncated)");
   if (std::string why = checkFormat(*format); !why.empty()) return fail(why);
-  if (!data) return fail("no sample data chunk");
-
-  const std::size_t frameBytes = format->blockAlign;
-  const std::size_t frames = data->size() / frameBytes;
-  const std::size_t sampleBytes = format->bits / 8;
-  std::vector<std::int16_t> samples(frames * format->channels);
-  for (std::size_t i = 0; i < samples.size(); ++i)
-    samples[i] = toInt16(data->data() + i * sampleBytes, *format);
-  return WavResult{
-      std::make_shared<const AudioClip>(std::move(name), static_cast<int>(format->rate),
-                                        format->channels, std::move(samples)),
-      {}};
+  return fail("no sample data chunk");
 }
 
-std::shared_ptr<const AudioClip> loadWav(const std::filesystem::path& file, std::string name) {
+WavResult decodeWav(std::span<const std::uint8_t> bytes, std::string name) {
+  const WavInfoResult r =
+      readWavInfo(bytes.size(), [&](std::uint64_t at, void* into, std::size_t n) {
+        if (at >= bytes.size()) return 0LL;
+        n = std::min<std::size_t>(n, bytes.size() - static_cast<std::size_t>(at));
+        std::memcpy(into, bytes.data() + at, n);
+        return static_cast<long long>(n);
+      });
+  if (!r.error.empty()) return {nullptr, r.error};
+  const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(r.info.dataOffset);
+  std::vector<std::uint8_t> data(first, first + static_cast<std::ptrdiff_t>(r.info.dataBytes));
+  return {std::make_shared<const AudioClip>(std::move(name), r.info.format, std::move(data)), {}};
+}
+
+std::shared_ptr<const AudioClip> loadWav(const std::filesystem::path& file, std::string name,
+                                         std::size_t streamAbove) {
+  auto unusable = [&](const std::string& why) {
+    log::warning("audio: sound file \"" + file.string() + "\" is unusable: " + why +
+                 "; it stays silent");
+    return nullptr;
+  };
   std::string problem;
-  const auto bytes = io::readFile(file, kMaxWavBytes, problem);
-  if (!bytes) {
+  std::optional<io::OpenFile> f = io::openFile(file, kMaxWavBytes, problem);
+  if (!f) {
     log::warning("audio: cannot use sound file \"" + file.string() + "\": " + problem +
                  "; it stays silent");
     return nullptr;
   }
-  WavResult r =
-      decodeWav(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()),
-                std::move(name));
-  if (!r.clip)
-    log::warning("audio: sound file \"" + file.string() + "\" is unusable: " + r.error +
-                 "; it stays silent");
-  return r.clip;
+  const WavInfoResult r = readWavInfo(f->size(), [&](std::uint64_t at, void* into, std::size_t n) {
+    return f->readAt(at, into, n, problem);
+  });
+  if (!r.error.empty()) return unusable(problem.empty() ? r.error : r.error + " (" + problem + ")");
+  if (r.info.dataBytes > streamAbove)
+    return std::make_shared<const AudioClip>(
+        std::move(name), r.info.format, StreamedData{file, r.info.dataOffset, r.info.dataBytes});
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(r.info.dataBytes));
+  const long long got = f->readAt(r.info.dataOffset, data.data(), data.size(), problem);
+  if (got != static_cast<long long>(data.size()))
+    return unusable(got < 0 ? problem : "the file is truncated");
+  return std::make_shared<const AudioClip>(std::move(name), r.info.format, std::move(data));
 }
 
 }  // namespace engine

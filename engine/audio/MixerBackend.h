@@ -1,15 +1,13 @@
-// Sound through SDL2_mixer: one mixer channel per voice (more are allocated as needed), the
-// listener volume as the mixer's master volume, clips converted once to the device format.
+// Sound through SDL2_mixer's device: our own mixer fills the device's buffer, converting each
+// clip from its file format as it plays (no converted copies), with the listener volume over all.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 #include "engine/audio/AudioBackend.h"
-
-struct Mix_Chunk;
+#include "engine/audio/Mixer.h"
 
 namespace engine {
 
@@ -33,36 +31,20 @@ class MixerBackend : public AudioBackend {
   void setListenerVolume(float volume) override;
   void advance(double realSeconds) override;
 
-  int channelCount() const { return static_cast<int>(channelOwner_.size()); }
+  const Mixer& mixer() const { return mixer_; }
 
  private:
-  MixerBackend(int rate, unsigned short format, int channels);
+  MixerBackend(int rate, int channels);
+  static void fill(void* self, unsigned char* stream, int len);
 
-  struct ChunkFree {
-    void operator()(Mix_Chunk* c) const;
-  };
-  // A clip in the device's format. The chunk points into pcm, which therefore lives as long.
-  struct Prepared {
-    std::weak_ptr<const AudioClip> clip;
-    std::vector<unsigned char> pcm;
-    std::unique_ptr<Mix_Chunk, ChunkFree> chunk;
-  };
   struct Voice {
-    int channel;
+    Mixer::Voice control;
     VoiceClock clock;
-    std::shared_ptr<const AudioClip> clip;  // keeps its chunk alive while it plays
+    std::string clip;
   };
 
-  Mix_Chunk* prepare(const std::shared_ptr<const AudioClip>& clip);
-  int freeChannel();
-  bool ownsChannel(std::uint64_t voice, const Voice& v) const;
-
-  int rate_;
-  unsigned short format_;
-  int deviceChannels_;
-  std::vector<std::uint64_t> channelOwner_;  // which voice a mixer channel was last given to
+  Mixer mixer_;
   std::unordered_map<std::uint64_t, Voice> voices_;
-  std::unordered_map<const AudioClip*, Prepared> prepared_;
   std::uint64_t next_ = 1;
 };
 

@@ -11,10 +11,12 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/ClipLibrary.h"
 #include "engine/log/Log.h"
+#include "tests/audio/WavFiles.h"
 #include "tests/support/ShellQuote.h"
 #include "tests/support/TempDir.h"
 
 using namespace engine;
+using audio_test::allFrames;
 namespace fs = std::filesystem;
 
 namespace {
@@ -74,16 +76,16 @@ nlohmann::json readIndex(const fs::path& dir) {
   return nlohmann::json::parse(in, nullptr, false);
 }
 
-double rms(const AudioClip& c) {
+double rms(const std::vector<float>& samples) {
   double sum = 0;
-  for (std::int16_t s : c.samples()) sum += static_cast<double>(s) * s;
-  return std::sqrt(sum / static_cast<double>(c.samples().size())) / 32768.0;
+  for (float s : samples) sum += static_cast<double>(s) * s;
+  return std::sqrt(sum / static_cast<double>(samples.size()));
 }
 
-int peak(const AudioClip& c) {
-  int p = 0;
-  for (std::int16_t s : c.samples()) p = std::max(p, std::abs(static_cast<int>(s)));
-  return p;
+int peak(const std::vector<float>& samples) {
+  float p = 0;
+  for (float s : samples) p = std::max(p, std::abs(s));
+  return static_cast<int>(std::lround(p * 32768));
 }
 
 std::string fileBytes(const fs::path& p) {
@@ -121,9 +123,12 @@ TEST(AudioSoundgen, EveryClipIsThereAudibleAndOfSensibleLength) {
       EXPECT_GE(clip->length(), 0.04);
       EXPECT_LE(clip->length(), 2.0);
     }
-    EXPECT_GT(rms(*clip), 0.02) << "audible";
-    EXPECT_LT(peak(*clip), 32767) << "no clipping";
-    EXPECT_GT(peak(*clip), 8000);
+    EXPECT_EQ(clip->streamed(), e.music) << "the music is read as it plays, effects are held";
+    const std::vector<float> samples = allFrames(clip);
+    ASSERT_EQ(samples.size(), static_cast<std::size_t>(clip->frames()));
+    EXPECT_GT(rms(samples), 0.02) << "audible";
+    EXPECT_LT(peak(samples), 32767) << "no clipping";
+    EXPECT_GT(peak(samples), 8000);
   }
 }
 
@@ -138,14 +143,15 @@ TEST(AudioSoundgen, LoopsJoinWithoutAJump) {
     ++loops;
     auto clip = loadWav(dir / entry["file"].get<std::string>(), id);
     ASSERT_TRUE(clip);
-    const auto& s = clip->samples();
+    const std::vector<float> s = allFrames(clip);
+    ASSERT_FALSE(s.empty());
     // The step from the last sample to the first must look like any other step in the clip.
     double typical = 0;
     for (std::size_t i = 1; i < s.size(); ++i)
       typical = std::max(typical, std::fabs(double(s[i]) - s[i - 1]));
     const double seam = std::fabs(double(s.front()) - s.back());
     EXPECT_LE(seam, typical) << "seam " << seam << " vs largest step " << typical;
-    EXPECT_LT(seam, 0.25 * 32768);
+    EXPECT_LT(seam, 0.25);
   }
   EXPECT_GE(loops, 5) << "the five tunes at least";
 }

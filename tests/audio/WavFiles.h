@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/ClipReader.h"
+
 namespace audio_test {
 
 struct WavLayout {
@@ -95,6 +97,15 @@ inline void writeClip(const std::filesystem::path& p, std::size_t frames,
   s.rate = rate;
   s.data = pcm16(squareWave(frames));
   writeFile(p, wavBytes(s));
+}
+
+// Every sample of a clip as the mixer reads it, from memory or from its file.
+inline std::vector<float> allFrames(const std::shared_ptr<const engine::AudioClip>& clip) {
+  engine::ClipReader reader(clip, false);
+  std::vector<float> out(static_cast<std::size_t>(clip->frames() * clip->channels()));
+  out.resize(reader.read(out.data(), static_cast<std::size_t>(clip->frames())) *
+             static_cast<std::size_t>(clip->channels()));
+  return out;
 }
 
 }  // namespace audio_test

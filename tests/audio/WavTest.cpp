@@ -17,7 +17,7 @@ struct GoodCase {
   WavLayout layout;
   int channels;
   std::int64_t frames;
-  std::vector<std::int16_t> firstSamples;
+  std::vector<int> firstSamples;  // as played, in steps of 1/32768
 };
 
 std::vector<std::uint8_t> bytesOf(std::initializer_list<int> v) {
@@ -37,18 +37,23 @@ std::vector<GoodCase> goodCases() {
       {"stereo16", {1, 2, 22050, 16, pcm16({100, -100, 200, -200})}, 2, 2, {100, -100, 200, -200}});
   // 8-bit is unsigned around 128.
   c.push_back({"mono8", {1, 1, 8000, 8, bytesOf({128, 255, 0})}, 1, 3, {0, 32512, -32768}});
-  // 24-bit keeps the top two bytes.
+  // 24-bit keeps its low byte too (-32512.004 here).
   c.push_back({"mono24",
                {1, 1, 48000, 24, bytesOf({0x00, 0x10, 0x27, 0xFF, 0xFF, 0x80})},
                1,
                2,
-               {10000, -32513}});
+               {10000, -32512}});
+  c.push_back({"mono32",
+               {1, 1, 44100, 32, bytesOf({0, 0, 0, 0x40, 0, 0, 0, 0x80})},
+               1,
+               2,
+               {16384, -32768}});
   // Float 1.0 and -0.5; 2.0 is clamped.
   c.push_back({"float32",
                {3, 1, 44100, 32, bytesOf({0, 0, 0x80, 0x3F, 0, 0, 0, 0xBF, 0, 0, 0, 0x40})},
                1,
                3,
-               {32767, -16384, 32767}});
+               {32768, -16384, 32768}});
   c.push_back({"extensible16", {0xFFFE, 1, 44100, 16, pcm16({7, 8})}, 1, 2, {7, 8}});
   GoodCase padded{"oddChunkBeforeFormat", {1, 1, 44100, 16, pcm16({5, 6, 7})}, 1, 3, {5, 6, 7}};
   padded.layout.extraChunkFirst = true;
@@ -75,9 +80,12 @@ TEST(AudioWav, DecodesTheFormatsWeAccept) {
     EXPECT_EQ(clip->channels(), c.channels);
     EXPECT_EQ(clip->sampleRate(), static_cast<int>(c.layout.rate));
     EXPECT_EQ(clip->frames(), c.frames);
-    std::vector<std::int16_t> first(
-        clip->samples().begin(),
-        clip->samples().begin() + static_cast<long>(c.firstSamples.size()));
+    EXPECT_EQ(clip->heldBytes(),
+              c.layout.data.size() - c.layout.data.size() % (c.channels * c.layout.bits / 8))
+        << "kept as the file has it";
+    std::vector<int> first;
+    for (float v : allFrames(clip)) first.push_back(static_cast<int>(std::lround(v * 32768)));
+    first.resize(c.firstSamples.size());
     EXPECT_EQ(first, c.firstSamples);
   }
 }
