@@ -10,8 +10,9 @@
 namespace engine {
 
 namespace {
-// Filter half-width in source frames when raising the rate: 16 taps, about 0.4 µs a frame.
-constexpr int kHalfTaps = 8;
+// Filter half-width in source frames when raising the rate: ten taps, the width of the filter
+// SDL converted whole clips with, so clips sound as they did.
+constexpr int kHalfTaps = 5;
 // The widest filter, for a rate lowered eightfold or more.
 constexpr int kMaxHalfTaps = 64;
 // Positions between two frames are rounded to 1/512 of a frame; exact for halves and quarters.
