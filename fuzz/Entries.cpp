@@ -17,6 +17,7 @@
 
 #include "app/GameHost.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/Mixer.h"
 #include "engine/input/ScriptedPointer.h"
 #include "engine/io/BoundedRead.h"
 #include "engine/log/Log.h"
@@ -108,6 +109,18 @@ void settingsFile(const std::uint8_t* data, std::size_t size) {
 
 void wavFile(const std::uint8_t* data, std::size_t size) {
   (void)engine::decodeWav(std::span(data, size), "fuzz");
+  // As the game reads a sound from its file, held and streamed, and plays a moment of it.
+  const auto file = asFile("wav", data, size);
+  for (std::size_t streamAbove : {engine::kStreamAboveBytes, std::size_t{0}}) {
+    auto clip = engine::loadWav(file, "fuzz", streamAbove);
+    if (!clip || clip->frames() == 0) continue;
+    engine::Mixer mixer(44100, 2);
+    std::string problem;
+    if (mixer.start(clip, true, 1, problem)) {
+      std::int16_t out[2 * 512];
+      mixer.mix(out, 512);
+    }
+  }
 }
 
 void imageFile(const std::uint8_t* data, std::size_t size) {
