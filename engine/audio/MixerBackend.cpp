@@ -16,6 +16,13 @@ namespace {
 constexpr int kRate = 44100;
 // About 23 ms at 44.1 kHz: low enough for a bow release to feel immediate.
 constexpr int kBufferFrames = 1024;
+
+// The clip, and for a streamed one the file it is read from.
+std::string describe(const AudioClip& clip) {
+  std::string d = "\"" + clip.name() + "\"";
+  if (clip.streamed()) d += " (sound file \"" + clip.streamedData().file.string() + "\")";
+  return d;
+}
 }  // namespace
 
 std::unique_ptr<MixerBackend> MixerBackend::open(std::string& error) {
@@ -70,11 +77,11 @@ std::uint64_t MixerBackend::start(const std::shared_ptr<const AudioClip>& clip, 
   std::string problem;
   Mixer::Voice control = mixer_.start(clip, loop, gain, problem);
   if (!control) {
-    log::warning("audio: cannot play \"" + clip->name() + "\": " + problem + "; it stays silent");
+    log::warning("audio: cannot play " + describe(*clip) + ": " + problem + "; it stays silent");
     return 0;
   }
   const std::uint64_t id = next_++;
-  voices_.emplace(id, Voice{std::move(control), {}, clip->name()});
+  voices_.emplace(id, Voice{std::move(control), {}, clip});
   return id;
 }
 
@@ -115,7 +122,7 @@ void MixerBackend::advance(double realSeconds) {
   for (auto it = voices_.begin(); it != voices_.end();) {
     const Mixer::Control& c = *it->second.control;
     if (c.state.load(std::memory_order_acquire) == Mixer::Control::Failed)
-      log::warning("audio: sound \"" + it->second.clip + "\" stopped: " + c.problem +
+      log::warning("audio: " + describe(*it->second.clip) + " stopped: " + c.problem +
                    "; it stays silent");
     if (!Mixer::active(it->second.control)) {
       it = voices_.erase(it);

@@ -40,7 +40,7 @@ class MixerBackend : public AudioBackend {
   struct Voice {
     Mixer::Voice control;
     VoiceClock clock;
-    std::string clip;
+    std::shared_ptr<const AudioClip> clip;  // named in a warning if its file fails
   };
 
   Mixer mixer_;

@@ -1,5 +1,6 @@
 // The SDL2_mixer backend on SDL's stand-in drivers: it plays on "dummy", its output reaches
-// "disk" at the volume asked for, and with no device at all the game goes on silently.
+// "disk" at the volume asked for, with no device at all the game goes on silently, and music
+// whose file is cut while it plays ends with one warning.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -180,4 +181,38 @@ TEST(AudioMixer, DiskDriverRecordsWhatWasPlayedAtItsVolume) {
       EXPECT_GT(loud, 4000u) << "about 0.1 s of stereo samples";
     }
   }
+}
+
+TEST(AudioMixer, MusicWhoseFileIsCutWhilePlayingWarnsOnceAndFallsSilent) {
+  Env env;
+  env.set("SDL_AUDIODRIVER", "dummy");
+  testing_support::TempDir dir;
+  const auto path = dir.path() / "Theme.wav";
+  audio_test::writeClip(path, 2 * 22050, 22050);
+  auto clip = loadWav(path, "Theme", 0);
+  ASSERT_TRUE(clip && clip->streamed());
+  log::Capture cap;
+  World w;
+  AudioSystem& audio = w.system<AudioSystem>();
+  ASSERT_TRUE(audio.openDevice());
+  auto* music = w.createObject("Music")->addComponent<AudioSource>();
+  music->setClip(clip);
+  music->setLoop(true);
+  music->play();
+  for (int i = 0; i < 5; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    w.step(0.01f);
+  }
+  ASSERT_TRUE(music->isPlaying());
+  std::filesystem::resize_file(path, 100);
+  ASSERT_TRUE(playsOut(w, *music)) << "the loop ends instead of waiting on the file";
+  for (int i = 0; i < 3; ++i) w.step(0.01f);
+  EXPECT_EQ(cap.count("cut short"), 1) << cap.dump();
+  EXPECT_TRUE(cap.contains(log::Level::Warning, path.string())) << cap.dump();
+
+  // Playing it again finds the file short of its header, and says so without a voice.
+  cap.clear();
+  music->play();
+  EXPECT_FALSE(music->isPlaying());
+  EXPECT_TRUE(cap.contains(log::Level::Warning, "truncated")) << cap.dump();
 }
