@@ -4,25 +4,76 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "engine/io/BoundedRead.h"
 #include "engine/render/Icons.h"
 #include "platform/render/FontCheck.h"
 
+// The library holds the rectangle packer too; its header gives the boxes their fields.
+#include <stb/stb_rect_pack.h>
 #include <stb/stb_truetype.h>
 
 namespace platform::text {
-
-struct Font::Impl {
-  std::vector<unsigned char> bytes;
-  stbtt_fontinfo info{};
-};
 
 namespace {
 
 constexpr std::size_t kMaxFontBytes = 64u << 20;
 constexpr std::size_t kReadPastEnd = 1u << 20;
+
+// A font's bytes with zeros after them, for the parser's reads past the end. Where pages can be
+// had from the system the zeros are pages never written, which cost no memory (a megabyte per
+// face otherwise), and the whole is read-only once filled.
+class PaddedBytes {
+ public:
+  PaddedBytes(std::span<const unsigned char> bytes, std::size_t padding) {
+#if defined(__linux__)
+    mapped_ = bytes.size() + padding;
+    void* at = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at != MAP_FAILED) {
+      std::memcpy(at, bytes.data(), bytes.size());
+      mprotect(at, mapped_, PROT_READ);
+      data_ = static_cast<const unsigned char*>(at);
+      return;
+    }
+    mapped_ = 0;
+#endif
+    copy_.assign(bytes.begin(), bytes.end());
+    copy_.resize(bytes.size() + padding, 0);
+    data_ = copy_.data();
+  }
+  ~PaddedBytes() {
+#if defined(__linux__)
+    if (mapped_ > 0) munmap(const_cast<unsigned char*>(data_), mapped_);
+#endif
+  }
+  PaddedBytes(const PaddedBytes&) = delete;
+  PaddedBytes& operator=(const PaddedBytes&) = delete;
+
+  const unsigned char* data() const {
+    return data_;
+  }
+
+ private:
+  const unsigned char* data_ = nullptr;
+  std::size_t mapped_ = 0;
+  std::vector<unsigned char> copy_;
+};
+
+}  // namespace
+
+struct Font::Impl {
+  explicit Impl(std::span<const unsigned char> bytes) : bytes(bytes, kReadPastEnd) {}
+  PaddedBytes bytes;
+  stbtt_fontinfo info{};
+};
+
+namespace {
 
 // The characters a game's texts use here: ASCII, Latin-1, Latin Extended-A, dashes, quotes,
 // bullets and ellipsis, euro, trade mark, and the replacement mark.
@@ -38,18 +89,23 @@ constexpr std::array<GlyphRange, 6> kTextRanges = {{
 }  // namespace
 
 std::unique_ptr<Font> Font::load(const std::string& path, std::string* error) {
-  auto fail = [&](const std::string& why) -> std::unique_ptr<Font> {
-    if (error) *error = "font " + path + ": " + why;
-    return nullptr;
-  };
   std::string problem;
   const auto text = engine::io::readFile(path, kMaxFontBytes, problem);
-  if (!text) return fail(problem);
-  return fromBytes(std::vector<unsigned char>(text->begin(), text->end()), path, error);
+  if (!text) {
+    if (error) *error = "font " + path + ": " + problem;
+    return nullptr;
+  }
+  return fromSpan({reinterpret_cast<const unsigned char*>(text->data()), text->size()}, path,
+                  error);
 }
 
 std::unique_ptr<Font> Font::fromBytes(std::vector<unsigned char> bytes, const std::string& name,
                                       std::string* error) {
+  return fromSpan(bytes, name, error);
+}
+
+std::unique_ptr<Font> Font::fromSpan(std::span<const unsigned char> bytes, const std::string& name,
+                                     std::string* error) {
   auto fail = [&](const std::string& why) -> std::unique_ptr<Font> {
     if (error) *error = "font " + name + ": " + why;
     return nullptr;
@@ -59,11 +115,8 @@ std::unique_ptr<Font> Font::fromBytes(std::vector<unsigned char> bytes, const st
   if (std::string why = checkFontTables(bytes); !why.empty()) return fail(why);
   // The parser reads at 16-bit offsets from where a table starts without looking at the
   // table's end: zeros past the last byte keep such reads inside the buffer.
-  const std::size_t size = bytes.size();
-  bytes.resize(size + kReadPastEnd, 0);
   std::unique_ptr<Font> font(new Font());
-  font->impl_ = std::make_unique<Impl>();
-  font->impl_->bytes = std::move(bytes);
+  font->impl_ = std::make_unique<Impl>(bytes);
   const unsigned char* data = font->impl_->bytes.data();
   int offset = stbtt_GetFontOffsetForIndex(data, 0);
   if (offset < 0 || !stbtt_InitFont(&font->impl_->info, data, offset)) {
@@ -148,25 +201,46 @@ std::optional<GlyphAtlas> GlyphAtlas::bake(const Font& font, int pixelSize,
     }
   }
   std::vector<stbtt_packedchar> packed(static_cast<std::size_t>(total));
+  std::vector<stbtt_pack_range> ranges;
+  int base = 0;
+  for (const auto& r : atlas.ranges) {
+    stbtt_pack_range pr{};
+    pr.font_size = STBTT_POINT_SIZE(float(atlas.pixelSize));
+    pr.first_unicode_codepoint_in_range = int(r.first);
+    pr.num_chars = r.count;
+    pr.chardata_for_range = packed.data() + base;
+    ranges.push_back(pr);
+    base += r.count;
+  }
+  std::vector<stbrp_rect> rects(static_cast<std::size_t>(total));
+  const stbtt_fontinfo* info = &font.impl().info;
 
+  // The glyphs' boxes are placed before any pixel is drawn, in the smallest square that holds
+  // them, and the atlas is only as tall as the rows they fill: a whole square would leave up to
+  // half of it empty, in the game's memory and the GPU's.
   for (int side = 128; side <= 4096; side *= 2) {
-    atlas.width = atlas.height = side;
-    atlas.coverage.assign(std::size_t(side) * side, 0);
     stbtt_pack_context pc;
-    if (!stbtt_PackBegin(&pc, atlas.coverage.data(), side, side, 0, 1, nullptr)) break;
-    std::vector<stbtt_pack_range> ranges;
-    int base = 0;
-    for (const auto& r : atlas.ranges) {
-      stbtt_pack_range pr{};
-      pr.font_size = STBTT_POINT_SIZE(float(atlas.pixelSize));
-      pr.first_unicode_codepoint_in_range = int(r.first);
-      pr.num_chars = r.count;
-      pr.chardata_for_range = packed.data() + base;
-      ranges.push_back(pr);
-      base += r.count;
+    if (!stbtt_PackBegin(&pc, nullptr, side, side, 0, 1, nullptr)) break;
+    const int n =
+        stbtt_PackFontRangesGatherRects(&pc, info, ranges.data(), int(ranges.size()), rects.data());
+    stbtt_PackFontRangesPackRects(&pc, rects.data(), n);
+    int used = 1;
+    bool placed = true;
+    for (int i = 0; i < n; ++i) {
+      placed = placed && rects[std::size_t(i)].was_packed;
+      used = std::max(used, int(rects[std::size_t(i)].y + rects[std::size_t(i)].h));
     }
-    int ok =
-        stbtt_PackFontRanges(&pc, font.impl().bytes.data(), 0, ranges.data(), int(ranges.size()));
+    if (!placed) {
+      stbtt_PackEnd(&pc);
+      continue;
+    }
+    atlas.width = side;
+    atlas.height = std::min(used, side);
+    atlas.coverage.assign(std::size_t(atlas.width) * std::size_t(atlas.height), 0);
+    pc.pixels = atlas.coverage.data();
+    pc.stride_in_bytes = atlas.width;
+    const int ok = stbtt_PackFontRangesRenderIntoRects(&pc, info, ranges.data(), int(ranges.size()),
+                                                       rects.data());
     stbtt_PackEnd(&pc);
     if (!ok) continue;
 
@@ -181,6 +255,7 @@ std::optional<GlyphAtlas> GlyphAtlas::bake(const Font& font, int pixelSize,
     atlas.lineGap = float(font.lineGap()) * atlas.emScale;
     return atlas;
   }
+  atlas.coverage.clear();
   if (error) *error = "glyphs at " + std::to_string(pixelSize) + " px do not fit an atlas";
   return std::nullopt;
 }

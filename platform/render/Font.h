@@ -41,6 +41,8 @@ class Font {
 
  private:
   Font() = default;
+  static std::unique_ptr<Font> fromSpan(std::span<const unsigned char> bytes,
+                                        const std::string& name, std::string* error);
   std::unique_ptr<Impl> impl_;
   int ascent_ = 0, descent_ = 0, lineGap_ = 0;
 };

@@ -64,6 +64,10 @@ Name makeProgram(const char* vertexSource, const char* fragmentSource, std::stri
   glAttachShader(program.get(), vs.get());
   glAttachShader(program.get(), fs.get());
   glLinkProgram(program.get());
+  // A shader still attached outlives its deletion, and with it the driver's copy of its source
+  // and compiled form: the linked program is all that is drawn with.
+  glDetachShader(program.get(), vs.get());
+  glDetachShader(program.get(), fs.get());
   GLint ok = GL_FALSE;
   glGetProgramiv(program.get(), GL_LINK_STATUS, &ok);
   if (ok == GL_TRUE) return program;

@@ -138,7 +138,22 @@ void Renderer::draw(const FrameData& frame, const MeshLibrary& meshes) {
 }
 
 void Renderer::setQuality(const Quality& quality) {
-  s_->quality = sanitized(quality);
+  State& s = *s_;
+  const Quality wanted = sanitized(quality);
+  if (wanted == s.quality) return;
+  s.window->makeCurrent();
+  std::string error;
+  const bool built = s.programsFor(wanted, &error);
+  glReleaseShaderCompiler();
+  if (!built) {
+    // Drawing on plainly beats a black screen.
+    engine::log::warning("renderer: cannot draw at " + describeAntiAliasing(wanted) + " (" + error +
+                         "); drawing the 3D view plainly");
+    s.quality = {};
+    s.programsFor(s.quality, nullptr);
+    return;
+  }
+  s.quality = wanted;
 }
 
 const Quality& Renderer::quality() const {

@@ -188,6 +188,8 @@ struct Renderer::State {
   bool overdrawMode() const { return options.overdrawView; }
   void waitForLastFrame();
   bool makePrograms(std::string* error);  // Shaders.cpp
+  // Builds the programs this quality draws with that are missing and drops the ones it does not.
+  bool programsFor(const Quality& quality, std::string* error);
   bool makeMeshProgram(MeshProgram& program, const char* fragmentBody, std::string* error);
   void makeUiBuffers();  // UiPass.cpp
   void loadFonts();      // TextAtlases.cpp

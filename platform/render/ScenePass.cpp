@@ -204,8 +204,9 @@ void Renderer::State::drawScene(const FrameData& frame, const MeshLibrary& libra
   toLight = std::isfinite(len) && len > 1e-6f ? toLight / len : glm::vec3(0, 1, 0);
   const float fogRange = std::max(frame.fog.end - frame.fog.start, 1e-4f);
   const bool counting = overdrawMode();
-  // Both programs get the frame's values once; each batch then only picks one.
+  // Each program gets the frame's values once; each batch then only picks one.
   for (MeshProgram* p : {&meshPlain, &meshTextured, &meshOverdraw}) {
+    if (!p->program) continue;  // the overdraw counter exists only in its debug view
     glUseProgram(p->program.get());
     glUniformMatrix4fv(p->uViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
     glUniform3fv(p->uToLight, 1, glm::value_ptr(toLight));

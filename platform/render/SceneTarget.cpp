@@ -109,7 +109,9 @@ void Renderer::State::finishSceneTarget(glm::ivec2 windowSize) {
   if (t.texture) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, windowSize.x, windowSize.y);
-    const EdgeProgram& edge = size == windowSize ? edgeExact : edgeScaled;
+    // Only one of the two is built for a quality; the scaled one also reads a view that happens
+    // to round to the window's size exactly.
+    const EdgeProgram& edge = t.quality.renderScale < 1.0f ? edgeScaled : edgeExact;
     glUseProgram(edge.program.get());
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, t.texture.get());

@@ -340,19 +340,12 @@ bool Renderer::State::makeMeshProgram(MeshProgram& p, const char* body, std::str
 bool Renderer::State::makePrograms(std::string* error) {
   if (!makeMeshProgram(meshPlain, kMeshFragmentPlain, error) ||
       !makeMeshProgram(meshTextured, kMeshFragmentTextured, error) ||
-      !makeMeshProgram(meshOverdraw, kMeshFragmentOverdraw, error)) {
+      (overdrawMode() && !makeMeshProgram(meshOverdraw, kMeshFragmentOverdraw, error))) {
     return false;
   }
   if (!build(uiPlain.program, kUiPlainVertex, kUiPlainFragment, error) ||
       !build(uiColor.program, kUiPlainVertex, kUiColorFragment, error) ||
-      !build(uiShape.program, kUiVertex, kUiShapeFragment, error) ||
-      !build(edgeExact.program, kScreenVertex, edgeFragment(kEdgeOpaque, kEdgeFragmentExact),
-             error) ||
-      !build(edgeScaled.program, kScreenVertex, edgeFragment(kEdgeOpaque, kEdgeFragmentScaled),
-             error) ||
-      !build(viewEdge.program, kScreenVertex, edgeFragment(kEdgeSeeThrough, kEdgeFragmentPlaced),
-             error) ||
-      !build(viewCopy.program, kScreenVertex, kViewCopyFragment, error)) {
+      !build(uiShape.program, kUiVertex, kUiShapeFragment, error)) {
     return false;
   }
   for (UiProgram* p : {&uiPlain, &uiColor, &uiShape}) {
@@ -361,10 +354,44 @@ bool Renderer::State::makePrograms(std::string* error) {
     p->uTexture = glGetUniformLocation(id, "uTexture");
     p->uCoverage = glGetUniformLocation(id, "uCoverage");
   }
-  for (EdgeProgram* p : {&edgeExact, &edgeScaled, &viewEdge, &viewCopy}) {
-    p->uScene = glGetUniformLocation(p->program.get(), "uScene");
-    p->uTexel = glGetUniformLocation(p->program.get(), "uTexel");
-    p->uOrigin = glGetUniformLocation(p->program.get(), "uOrigin");
+  const bool built = programsFor(quality, error);
+  // Mesa keeps its built-in GLSL library, megabytes, until told that no more shaders are coming;
+  // a quality that needs another program later has it compiled again.
+  glReleaseShaderCompiler();
+  return built;
+}
+
+// Each linked program holds about a megabyte of the driver's memory, so the ones that smooth
+// or copy the 3D view exist only while the quality draws with them.
+bool Renderer::State::programsFor(const Quality& q, std::string* error) {
+  // The overdraw view counts fragments straight into the window.
+  const bool edge = q.antiAliasing == AntiAliasing::EdgeFilter && !overdrawMode();
+  // A multisampled window smooths a page's figures itself, so they need no program of their own.
+  const bool viewTargets = window->samples() == 0 && !overdrawMode();
+  struct Wanted {
+    EdgeProgram& program;
+    bool needed;
+    const char* kind;
+    const char* reads;  // null: the plain copy
+  };
+  const Wanted wanted[] = {
+      {edgeExact, edge && q.renderScale >= 1.0f, kEdgeOpaque, kEdgeFragmentExact},
+      {edgeScaled, edge && q.renderScale < 1.0f, kEdgeOpaque, kEdgeFragmentScaled},
+      {viewEdge, edge && viewTargets, kEdgeSeeThrough, kEdgeFragmentPlaced},
+      {viewCopy, q.antiAliasing == AntiAliasing::Msaa && viewTargets, nullptr, nullptr},
+  };
+  for (const Wanted& w : wanted) {
+    EdgeProgram& p = w.program;
+    if (!w.needed) {
+      p = {};
+      continue;
+    }
+    if (p.program) continue;
+    const std::string fragment = w.reads ? edgeFragment(w.kind, w.reads) : kViewCopyFragment;
+    if (!build(p.program, kScreenVertex, fragment, error)) return false;
+    p.uScene = glGetUniformLocation(p.program.get(), "uScene");
+    p.uTexel = glGetUniformLocation(p.program.get(), "uTexel");
+    p.uOrigin = glGetUniformLocation(p.program.get(), "uOrigin");
   }
   return true;
 }

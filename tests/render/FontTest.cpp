@@ -139,6 +139,32 @@ TEST_F(FontTest, TooLongLabelsShrinkToFitTheirBoxButNotPastTheFloor) {
       << "no floor: never shrinks";
 }
 
+// An atlas is as tall as the rows its glyphs fill, no taller than wide; every glyph lies inside
+// it with its ink drawn where its rectangle says.
+TEST_F(FontTest, AtlasesHoldEveryGlyphInOnlyTheRowsTheyFill) {
+  for (int size : {8, 32, 82}) {
+    SCOPED_TRACE(size);
+    std::string error;
+    auto atlas = GlyphAtlas::bake(*font_, size, &error);
+    ASSERT_TRUE(atlas) << error;
+    ASSERT_EQ(atlas->coverage.size(), std::size_t(atlas->width) * std::size_t(atlas->height));
+    EXPECT_LE(atlas->height, atlas->width);
+    float bottom = 0;
+    for (const Glyph& g : atlas->glyphs) {
+      EXPECT_LE(g.x1, float(atlas->width));
+      EXPECT_LE(g.y1, float(atlas->height));
+      bottom = std::max(bottom, g.y1);
+    }
+    EXPECT_GE(bottom + 2, float(atlas->height)) << "rows past the last glyph";
+    const Glyph& m = atlas->glyphs[std::size_t(atlas->indexOf(U'M'))];
+    long ink = 0;
+    for (int y = int(m.y0); y < int(m.y1); ++y)
+      for (int x = int(m.x0); x < int(m.x1); ++x)
+        ink += atlas->coverage[std::size_t(y) * std::size_t(atlas->width) + std::size_t(x)];
+    EXPECT_GT(ink, 255L * (m.x1 - m.x0) * (m.y1 - m.y0) / 4) << "M is mostly ink";
+  }
+}
+
 TEST(IconFont, EveryNamedIconHasAGlyphAndLettersDrawNothing) {
   std::string error;
   auto font = Font::load("/usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf", &error);
