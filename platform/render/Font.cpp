@@ -224,12 +224,13 @@ std::optional<GlyphAtlas> GlyphAtlas::bake(const Font& font, int pixelSize,
     const int n =
         stbtt_PackFontRangesGatherRects(&pc, info, ranges.data(), int(ranges.size()), rects.data());
     stbtt_PackFontRangesPackRects(&pc, rects.data(), n);
+    // A box left out has its place at the packer's largest coordinate.
+    const auto end = rects.begin() + n;
+    const bool placed =
+        std::all_of(rects.begin(), end, [](const stbrp_rect& r) { return r.was_packed; });
     int used = 1;
-    bool placed = true;
-    for (int i = 0; i < n; ++i) {
-      placed = placed && rects[std::size_t(i)].was_packed;
-      used = std::max(used, int(rects[std::size_t(i)].y + rects[std::size_t(i)].h));
-    }
+    for (auto r = rects.begin(); placed && r != end; ++r)
+      used = std::max(used, int(r->y) + int(r->h));
     if (!placed) {
       stbtt_PackEnd(&pc);
       continue;
