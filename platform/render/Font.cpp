@@ -61,7 +61,9 @@ class PaddedBytes {
 
  private:
   const unsigned char* data_ = nullptr;
-  std::size_t mapped_ = 0;
+#if defined(__linux__)
+  std::size_t mapped_ = 0;  // the mapping's length; 0 when the bytes are in copy_
+#endif
   std::vector<unsigned char> copy_;
 };
 
