@@ -32,8 +32,27 @@ glm::vec3 eulerFromQuat(const glm::quat& q) {
   return {wrap360(glm::degrees(pitch)), wrap360(glm::degrees(yaw)), wrap360(glm::degrees(roll))};
 }
 
+void PoseChanges::take(std::vector<SceneObject*>& out) {
+  out.clear();
+  for (Transform* t : listed_) {
+    if (!t) continue;
+    t->listedAt_ = 0;
+    out.push_back(&t->owner_);
+  }
+  listed_.clear();
+}
+
+Transform::~Transform() {
+  if (listedAt_ != 0) owner_.world().poseChanges().listed_[listedAt_ - 1] = nullptr;
+}
+
 void Transform::markPoseChanged() {
-  stamp_ = owner_.world().advancePoseClock();
+  World& world = owner_.world();
+  stamp_ = world.advancePoseClock();
+  PoseChanges& changes = world.poseChanges();
+  if (listedAt_ != 0 || !changes.watching_) return;
+  changes.listed_.push_back(this);
+  listedAt_ = static_cast<std::uint32_t>(changes.listed_.size());
 }
 
 void Transform::setLocalRotation(const glm::quat& q) {

@@ -105,6 +105,7 @@ class World {
   // the objects it read are all no later than T.
   std::uint64_t poseClock() const { return poseClock_; }
   std::uint64_t advancePoseClock() { return ++poseClock_; }
+  PoseChanges& poseChanges() { return poseChanges_; }
 
   // ---- routines ----
   RoutineHandle startRoutine(Component& owner, Routine routine);
@@ -174,6 +175,7 @@ class World {
 
   Time time_;
   Scheduler scheduler_;
+  PoseChanges poseChanges_;  // before roots_: a transform leaves it as it goes
   std::vector<std::unique_ptr<SceneObject>> roots_;
   // Every attached component, and those of classes with every-frame and late hooks, each in
   // the order they were attached; null slots of forgotten ones are compacted at frame end.

@@ -1,7 +1,9 @@
 // A hashed uniform grid over the still colliders, built with two counting passes (no
-// allocation once warm) and kept for as long as they stay put. Cells are about twice a typical
-// collider, so one usually sits in one to four of them. The few still colliders far wider than the
-// rest (a ground, a big volume) are checked with every mover instead of filling many cells.
+// allocation once warm) and kept while they stay put. Cells are about twice a typical collider,
+// so one usually sits in one to four of them. The few still colliders far wider than the rest
+// (a ground, a big volume) are checked with every mover instead of filling many cells. One that
+// moves or goes leaves empty entries behind in its cells and, until the grid is built again,
+// is checked with every mover as well: a swinging sign costs a few tests, not a rebuild.
 #include "engine/physics/BroadPhase.h"
 
 #include <algorithm>
@@ -11,12 +13,6 @@
 namespace engine::physics {
 
 namespace {
-
-bool mayTouch(const BroadPhase::Item& a, const BroadPhase::Item& b) {
-  if (!a.trigger && !b.trigger) return false;
-  if (a.moving && b.moving && a.group == b.group) return false;
-  return a.bounds.overlaps(b.bounds);
-}
 
 std::int32_t cellIndex(float at) {
   // Far-off objects share the outermost cells instead of overflowing.
@@ -57,73 +53,153 @@ void BroadPhase::eachCell(const CellRange& r, Fn&& fn) const {
     for (std::int32_t v = r.v0; v <= r.v1; ++v) fn(bucketOf(u, v));
 }
 
-bool BroadPhase::gridStillFits(std::span<const Item> items) const {
-  if (!gridBuilt_ || items.size() != built_.size()) return false;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const Item& now = items[i];
-    const Item& then = built_[i];
-    if (now.moving != then.moving) return false;
-    if (!now.moving && (now.trigger != then.trigger || now.bounds.min != then.bounds.min ||
-                        now.bounds.max != then.bounds.max))
-      return false;
-  }
-  return true;
+void BroadPhase::dropFrom(std::vector<std::uint32_t>& list, std::uint32_t id) {
+  const auto it = std::find(list.begin(), list.end(), id);
+  if (it == list.end()) return;
+  *it = list.back();
+  list.pop_back();
 }
 
-void BroadPhase::buildGrid(std::span<const Item> items) {
-  built_.assign(items.begin(), items.end());
+void BroadPhase::retarget(std::uint32_t id, std::uint32_t to) {
+  const Aabb& b = still_[to == kNone ? id : to].bounds;
+  eachCell(cellsOf(b), [&](std::uint32_t bucket) {
+    for (std::uint32_t e = bucketStart_[bucket]; e < bucketStart_[bucket + 1]; ++e) {
+      Entry& entry = bucketItems_[e];
+      if (entry.id != id) continue;
+      entry.id = to;
+      if (to == kNone) {
+        // Bounds nothing overlaps, so that queries pass over it without a second test.
+        entry.bounds = {glm::vec3(INFINITY), glm::vec3(-INFINITY)};
+        ++emptied_;
+      }
+    }
+  });
+}
+
+void BroadPhase::takeOut(std::uint32_t id) {
+  switch (still_[id].place) {
+    case Place::Grid:
+      retarget(id, kNone);
+      break;
+    case Place::Large:
+      dropFrom(large_, id);
+      break;
+    case Place::Loose:
+      dropFrom(loose_, id);
+      break;
+  }
+}
+
+void BroadPhase::setStill(std::uint32_t id, const Aabb& bounds, bool trigger) {
+  if (id >= still_.size()) still_.resize(std::size_t{id} + 1);
+  Still& s = still_[id];
+  if (s.at != kNone) {
+    if (s.trigger == trigger && s.bounds.min == bounds.min && s.bounds.max == bounds.max) return;
+    takeOut(id);
+  } else {
+    s.at = static_cast<std::uint32_t>(ids_.size());
+    ids_.push_back(id);
+  }
+  s.bounds = bounds;
+  s.trigger = trigger;
+  s.place = Place::Loose;
+  loose_.push_back(id);
+}
+
+void BroadPhase::removeStill(std::uint32_t id) {
+  if (!isStill(id)) return;
+  takeOut(id);
+  Still& s = still_[id];
+  const std::uint32_t last = ids_.back();
+  ids_[s.at] = last;
+  still_[last].at = s.at;
+  ids_.pop_back();
+  s.at = kNone;
+}
+
+void BroadPhase::renumber(std::uint32_t from, std::uint32_t to) {
+  if (!isStill(from) || from == to) return;
+  if (to >= still_.size()) still_.resize(std::size_t{to} + 1);
+  still_[to] = still_[from];
+  still_[from].at = kNone;
+  Still& s = still_[to];
+  ids_[s.at] = to;
+  switch (s.place) {
+    case Place::Grid:
+      retarget(from, to);
+      break;
+    case Place::Large:
+      std::replace(large_.begin(), large_.end(), from, to);
+      break;
+    case Place::Loose:
+      std::replace(loose_.begin(), loose_.end(), from, to);
+      break;
+  }
+}
+
+void BroadPhase::buildGrid() {
   gridBuilt_ = true;
-  still_.clear();
+  emptied_ = 0;
   large_.clear();
-  for (std::uint32_t i = 0; i < items.size(); ++i)
-    if (!items[i].moving) still_.push_back(i);
+  loose_.clear();
+  ranges_.clear();
+  bucketItems_.clear();
+  bucketStart_.assign(2, 0);
+  bucketMask_ = 0;
+  dense_ = false;
+  if (ids_.empty()) return;
 
   // The grid's plane: drop the axis along which the colliders are least spread out.
   glm::vec3 sum(0.0f), sumSq(0.0f), width(0.0f);
-  for (const Item& it : items) {
-    const glm::vec3 c = (it.bounds.min + it.bounds.max) * 0.5f;
+  for (const std::uint32_t id : ids_) {
+    const Aabb& b = still_[id].bounds;
+    const glm::vec3 c = (b.min + b.max) * 0.5f;
     sum += c;
     sumSq += c * c;
+    width += b.max - b.min;
   }
-  const glm::vec3 variance = sumSq - sum * sum / static_cast<float>(items.size());
+  const float count = static_cast<float>(ids_.size());
+  const glm::vec3 variance = sumSq - sum * sum / count;
   int flat = 0;
   if (variance.y < variance[flat]) flat = 1;
   if (variance.z < variance[flat]) flat = 2;
   axisU_ = flat == 0 ? 1 : 0;
   axisV_ = flat == 2 ? 1 : 2;
-  origin_ = sum / static_cast<float>(items.size());
+  origin_ = sum / count;
 
-  for (std::uint32_t s : still_) width += items[s].bounds.max - items[s].bounds.min;
-  const float typical =
-      still_.empty() ? 1.0f
-                     : std::max(width[axisU_], width[axisV_]) / static_cast<float>(still_.size());
+  const float typical = std::max(width[axisU_], width[axisV_]) / count;
   cell_ = std::max(2.0f * typical, 1e-3f);
   const float wide = 8.0f * std::max(typical, 1e-3f);
-  // Set the wide ones aside and find the span of cells the rest cover.
-  ranges_.clear();
-  std::size_t kept = 0;
+  // Set the wide ones aside and find the span of cells the rest cover. The gridded ones go to
+  // the front of ids_, so the filling pass below walks them with their ranges in step.
+  std::size_t gridded = 0;
   CellRange span{0, 0, -1, -1};
-  for (std::uint32_t s : still_) {
-    const Aabb& b = items[s].bounds;
+  for (std::size_t k = 0; k < ids_.size(); ++k) {
+    const std::uint32_t id = ids_[k];
+    Still& s = still_[id];
+    const Aabb& b = s.bounds;
     if (b.max[axisU_] - b.min[axisU_] > wide || b.max[axisV_] - b.min[axisV_] > wide) {
-      large_.push_back(s);
+      s.place = Place::Large;
+      large_.push_back(id);
       continue;
     }
-    still_[kept++] = s;
+    s.place = Place::Grid;
+    std::swap(ids_[gridded], ids_[k]);
+    still_[ids_[k]].at = static_cast<std::uint32_t>(k);
+    s.at = static_cast<std::uint32_t>(gridded++);
     const CellRange r = cellsOf(b);
     if (ranges_.empty()) span = r;
     span = {std::min(span.u0, r.u0), std::min(span.v0, r.v0), std::max(span.u1, r.u1),
             std::max(span.v1, r.v1)};
     ranges_.push_back(r);
   }
-  still_.resize(kept);
 
   // Bin them: a counting pass, prefix sums, a filling pass.
   std::uint32_t buckets = std::bit_ceil(std::max<std::uint32_t>(
-      64, static_cast<std::uint32_t>(std::min<std::size_t>(still_.size() * 2, 1u << 24))));
+      64, static_cast<std::uint32_t>(std::min<std::size_t>(gridded * 2, 1u << 24))));
   const std::int64_t spanCells = ranges_.empty() ? 0 : span.count();
   dense_ = spanCells > 0 &&
-           spanCells <= std::max<std::int64_t>(buckets, std::int64_t{4} * std::ssize(still_)) &&
+           spanCells <= std::max<std::int64_t>(buckets, std::int64_t{4} * std::ssize(ranges_)) &&
            spanCells <= std::int64_t{1} << 24;
   if (dense_) {
     buckets = std::max(buckets, std::bit_ceil(static_cast<std::uint32_t>(spanCells)));
@@ -138,20 +214,21 @@ void BroadPhase::buildGrid(std::span<const Item> items) {
   for (std::uint32_t b = 0; b < buckets; ++b) bucketStart_[b + 1] += bucketStart_[b];
   bucketItems_.resize(bucketStart_[buckets]);
   cursor_.assign(bucketStart_.begin(), bucketStart_.end() - 1);
-  for (std::size_t k = 0; k < still_.size(); ++k)
+  for (std::size_t k = 0; k < gridded; ++k) {
+    const Still& s = still_[ids_[k]];
     eachCell(ranges_[k], [&](std::uint32_t b) {
-      const Item& it = items[still_[k]];
-      bucketItems_[cursor_[b]++] = {it.bounds, still_[k], it.trigger};
+      bucketItems_[cursor_[b]++] = {s.bounds, ids_[k], s.trigger};
     });
+  }
 }
 
-void BroadPhase::findPairs(std::span<const Item> items, std::vector<Pair>& out) {
+void BroadPhase::findPairs(std::span<const Mover> movers, std::vector<Pair>& out) {
   out.clear();
-  movers_.clear();
-  for (std::uint32_t i = 0; i < items.size(); ++i)
-    if (items[i].moving) movers_.push_back(i);
-  if (movers_.empty() || items.size() < 2) return;
-  if (!gridStillFits(items)) buildGrid(items);
+  if (movers.empty()) return;
+  // Rebuilt once the movers' tests of the colliders set aside cost more than a build would save.
+  if (!gridBuilt_ || loose_.size() > 16 + ids_.size() / 32 ||
+      emptied_ > 64 + bucketItems_.size() / 2)
+    buildGrid();
 
   // Movers in order along the grid's first axis: the grid queries then walk the cells more or
   // less in their order in memory, and the movers among themselves take a sort and sweep over
@@ -159,11 +236,14 @@ void BroadPhase::findPairs(std::span<const Item> items, std::vector<Pair>& out) 
   // by insertion, is nearly in order already.
   const int axis = axisU_;
   auto before = [&](std::uint32_t x, std::uint32_t y) {
-    return items[x].bounds.min[axis] < items[y].bounds.min[axis];
+    return movers[x].bounds.min[axis] < movers[y].bounds.min[axis];
   };
-  if (movers_ != lastMovers_ || axis != sweepAxis_) {
-    lastMovers_ = movers_;
-    sweep_ = movers_;
+  moverIds_.clear();
+  for (const Mover& m : movers) moverIds_.push_back(m.id);
+  if (moverIds_ != lastMoverIds_ || axis != sweepAxis_) {
+    lastMoverIds_ = moverIds_;
+    sweep_.resize(movers.size());
+    for (std::uint32_t i = 0; i < sweep_.size(); ++i) sweep_[i] = i;
     sweepAxis_ = axis;
     std::sort(sweep_.begin(), sweep_.end(), before);
   } else {
@@ -171,45 +251,68 @@ void BroadPhase::findPairs(std::span<const Item> items, std::vector<Pair>& out) 
       for (std::size_t j = i; j > 0 && before(sweep_[j], sweep_[j - 1]); --j)
         std::swap(sweep_[j], sweep_[j - 1]);
   }
-  if (seen_.size() != items.size()) {
-    seen_.assign(items.size(), 0);
-    query_ = 0;
-  }
+  if (seen_.size() < still_.size()) seen_.resize(still_.size(), 0);
+
+  auto pair = [&](std::uint32_t x, std::uint32_t y) {
+    out.emplace_back(std::min(x, y), std::max(x, y));
+  };
   for (const std::uint32_t m : sweep_) {
-    const Item& a = items[m];
+    const Mover& a = movers[m];
     if (++query_ == 0) {  // wrapped round: old marks could pass for this query's
       std::fill(seen_.begin(), seen_.end(), 0);
       query_ = 1;
     }
     const std::uint32_t q = query_;
-    auto consider = [&](std::uint32_t s) {
-      if (seen_[s] == q) return;  // a collider in several cells is met several times
-      seen_[s] = q;
-      if (mayTouch(a, items[s])) out.emplace_back(std::min(m, s), std::max(m, s));
+    // Still ones never share a mover's group: overlap and a trigger decide.
+    auto test = [&](std::uint32_t id) {
+      const Still& s = still_[id];
+      if ((a.trigger || s.trigger) && a.bounds.overlaps(s.bounds)) pair(a.id, id);
     };
     const CellRange r = cellsOf(a.bounds);
     if (r.count() > kMaxCellsPerQuery) {
-      for (std::uint32_t s : still_) consider(s);
-    } else {
-      eachCell(r, [&](std::uint32_t b) {
-        for (std::uint32_t e = bucketStart_[b]; e < bucketStart_[b + 1]; ++e) {
-          const Entry& entry = bucketItems_[e];
-          // Still ones never share a mover's group: overlap and a trigger decide.
-          if ((a.trigger || entry.trigger) && a.bounds.overlaps(entry.bounds)) consider(entry.item);
-        }
-      });
+      for (const std::uint32_t id : ids_) test(id);
+      continue;
     }
-    for (std::uint32_t s : large_)
-      if (mayTouch(a, items[s])) out.emplace_back(std::min(m, s), std::max(m, s));
+    eachCell(r, [&](std::uint32_t b) {
+      for (std::uint32_t e = bucketStart_[b]; e < bucketStart_[b + 1]; ++e) {
+        const Entry& entry = bucketItems_[e];
+        if ((a.trigger || entry.trigger) && a.bounds.overlaps(entry.bounds)) {
+          // A collider in several cells is met several times.
+          if (seen_[entry.id] == q) continue;
+          seen_[entry.id] = q;
+          pair(a.id, entry.id);
+        }
+      }
+    });
+    for (const std::uint32_t id : large_) test(id);
+    for (const std::uint32_t id : loose_) test(id);
   }
 
   for (std::size_t i = 0; i < sweep_.size(); ++i) {
-    const Item& a = items[sweep_[i]];
+    const Mover& a = movers[sweep_[i]];
     for (std::size_t j = i + 1;
-         j < sweep_.size() && items[sweep_[j]].bounds.min[axis] <= a.bounds.max[axis]; ++j)
-      if (mayTouch(a, items[sweep_[j]]))
-        out.emplace_back(std::min(sweep_[i], sweep_[j]), std::max(sweep_[i], sweep_[j]));
+         j < sweep_.size() && movers[sweep_[j]].bounds.min[axis] <= a.bounds.max[axis]; ++j) {
+      const Mover& b = movers[sweep_[j]];
+      if ((a.trigger || b.trigger) && a.group != b.group && a.bounds.overlaps(b.bounds))
+        pair(a.id, b.id);
+    }
   }
+}
+
+void BroadPhase::findPairs(std::span<const Item> items, std::vector<Pair>& out) {
+  itemMovers_.clear();
+  for (std::uint32_t i = 0; i < items.size(); ++i) {
+    const Item& it = items[i];
+    if (it.moving) {
+      removeStill(i);
+      itemMovers_.push_back({it.bounds, i, it.group, it.trigger});
+    } else {
+      setStill(i, it.bounds, it.trigger);
+    }
+  }
+  for (std::size_t k = ids_.size(); k-- > 0;)
+    if (ids_[k] >= items.size()) removeStill(ids_[k]);
+  findPairs(itemMovers_, out);
 }
 
 }  // namespace engine::physics

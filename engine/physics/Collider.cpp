@@ -4,7 +4,21 @@
 #include "engine/core/World.h"
 #include "engine/physics/PhysicsSystem.h"
 
+#include <atomic>
+
 namespace engine {
+
+namespace collider_detail {
+namespace {
+std::atomic<std::uint64_t> sets{0};
+}
+std::uint64_t fieldSets() {
+  return sets.load(std::memory_order_relaxed);
+}
+void countFieldSet() {
+  sets.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace collider_detail
 
 void Collider::describe(ClassBuilder& c) {
   c.field("shape", &Collider::shape);

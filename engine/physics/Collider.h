@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <glm/vec3.hpp>
+#include <type_traits>
 
 #include "engine/core/Component.h"
 #include "engine/core/Reflect.h"
@@ -19,6 +20,65 @@ constexpr auto enumNames(ColliderShape) {
   return std::to_array<EnumName<S>>({{S::Box, "box"}, {S::Sphere, "sphere"}});
 }
 
+namespace collider_detail {
+// How many times any collider's field has been set, in any world: the physics reads the fields
+// of still colliders again only after this has moved.
+std::uint64_t fieldSets();
+void countFieldSet();
+}  // namespace collider_detail
+
+// A collider field: reads as its value, and setting it is counted so that the physics notices.
+// Set the whole value (`size = {...}`): a write to one part of it (`size.x = 2`) goes unseen
+// until some other field is set or the collider is switched off and on.
+template <class T, bool = std::is_class_v<T>>
+class ColliderField {
+ public:
+  ColliderField(T v) : value_(v) {}  // NOLINT: reads as a plain field
+  ColliderField(const ColliderField&) = delete;
+  ColliderField& operator=(const ColliderField& o) { return *this = o.value_; }
+  ColliderField& operator=(T v) {
+    value_ = v;
+    collider_detail::countFieldSet();
+    return *this;
+  }
+  operator T() const { return value_; }  // NOLINT
+  T get() const { return value_; }
+
+ private:
+  T value_;
+};
+
+// Vectors keep their parts readable (`size.z`).
+template <class T>
+class ColliderField<T, true> : public T {
+ public:
+  ColliderField(const T& v) : T(v) {}  // NOLINT: reads as a plain field
+  ColliderField(const ColliderField&) = delete;
+  ColliderField& operator=(const ColliderField& o) { return *this = o.get(); }
+  ColliderField& operator=(const T& v) {
+    T::operator=(v);
+    collider_detail::countFieldSet();
+    return *this;
+  }
+  // Changes in place would not be counted.
+  ColliderField& operator+=(const T&) = delete;
+  ColliderField& operator-=(const T&) = delete;
+  ColliderField& operator*=(const T&) = delete;
+  ColliderField& operator/=(const T&) = delete;
+  const T& get() const { return *this; }
+};
+
+template <class T, bool B>
+struct Codec<ColliderField<T, B>> {
+  static void read(ColliderField<T, B>& v, const Json& j, FieldContext& ctx) {
+    T value = v.get();
+    Codec<T>::read(value, j, ctx);
+    v = value;
+  }
+  static Json write(const ColliderField<T, B>& v) { return Codec<T>::write(v.get()); }
+  static std::string label() { return codec_detail::typeLabel<T>(); }
+};
+
 // A box (size, center) or a sphere (radius, center) in the object's local space: the world box
 // is turned by the object's world rotation and scaled by its lossy scale; a sphere's radius
 // grows with the largest scale axis.
@@ -32,12 +92,12 @@ class Collider : public Component {
   Collider() = default;
   ~Collider() override;
 
-  ColliderShape shape = ColliderShape::Box;
-  glm::vec3 size{1.0f};
-  glm::vec3 center{0.0f};
-  float radius = 0.5f;
-  bool isTrigger = false;
-  bool moving = false;
+  ColliderField<ColliderShape> shape = ColliderShape::Box;
+  ColliderField<glm::vec3> size = glm::vec3(1.0f);
+  ColliderField<glm::vec3> center = glm::vec3(0.0f);
+  ColliderField<float> radius = 0.5f;
+  ColliderField<bool> isTrigger = false;
+  ColliderField<bool> moving = false;
 
   static void describe(ClassBuilder& c);
 
@@ -49,12 +109,9 @@ class Collider : public Component {
   friend class PhysicsSystem;
 
   PhysicsSystem* system_ = nullptr;  // set while registered
-  std::size_t slot_ = 0;
+  std::uint32_t slot_ = 0;
   // Fresh at each registration, so a collider that was off and comes back enters anew.
   std::uint64_t id_ = 0;
-  // World centre at the end of the last physics pass in which it was moving.
-  glm::vec3 lastCenter_{0.0f};
-  bool hasLast_ = false;
   bool reportedBadShape_ = false;
 };
 

@@ -22,15 +22,14 @@ bool finite(const physics::WorldShape& s) {
          finite(s.axes[1]) && finite(s.axes[2]);
 }
 
-bool isAtOrBelow(const SceneObject& o, const SceneObject& top) {
-  for (const SceneObject* p = &o; p; p = p->parent())
-    if (p == &top) return true;
-  return false;
-}
-
 }  // namespace
 
-PhysicsSystem::PhysicsSystem(World& world) : world_(world) {}
+// Poses set before there was a physics were not listed: each collider is worked out whole when
+// it registers.
+PhysicsSystem::PhysicsSystem(World& world)
+    : world_(world), fieldSetsSeen_(collider_detail::fieldSets()) {
+  world.poseChanges().watch();
+}
 
 PhysicsSystem::~PhysicsSystem() {
   for (Collider* c : colliders_) c->system_ = nullptr;
@@ -40,20 +39,43 @@ PhysicsSystem::~PhysicsSystem() {
 void PhysicsSystem::add(Collider& c) {
   if (c.system_) return;
   c.system_ = this;
-  c.slot_ = colliders_.size();
+  c.slot_ = static_cast<std::uint32_t>(colliders_.size());
   c.id_ = nextId_++;
-  c.hasLast_ = false;
   c.reportedBadShape_ = false;
   colliders_.push_back(&c);
   kept_.emplace_back();
+  if (c.moving) {
+    movingFields_.push_back(&c);
+    moversChanged_ = true;
+  }
+  // Worked out now, from the movers as they are: if those just changed, the next refresh finds
+  // every collider's mover again anyway.
+  redo(c.slot_, kShape | kMover);
 }
 
 void PhysicsSystem::remove(Collider& c) {
   if (c.system_ != this) return;
-  Collider* last = colliders_.back();
-  colliders_[c.slot_] = last;
-  kept_[c.slot_] = kept_.back();
-  last->slot_ = c.slot_;
+  const std::uint32_t slot = c.slot_;
+  if (kept_[slot].movingAt != kNone) {
+    const std::uint32_t at = kept_[slot].movingAt;
+    moving_[at] = moving_.back();
+    kept_[moving_[at]].movingAt = at;
+    moving_.pop_back();
+  }
+  broadPhase_.removeStill(slot);
+  if (const auto it = std::find(movingFields_.begin(), movingFields_.end(), &c);
+      it != movingFields_.end()) {
+    movingFields_.erase(it);
+    moversChanged_ = true;
+  }
+  const auto last = static_cast<std::uint32_t>(colliders_.size() - 1);
+  if (slot != last) {
+    colliders_[slot] = colliders_[last];
+    colliders_[slot]->slot_ = slot;
+    kept_[slot] = kept_[last];
+    if (kept_[slot].movingAt != kNone) moving_[kept_[slot].movingAt] = slot;
+    broadPhase_.renumber(last, slot);
+  }
   colliders_.pop_back();
   kept_.pop_back();
   c.system_ = nullptr;
@@ -64,129 +86,185 @@ void PhysicsSystem::add(Mover& m) {
   if (m.system_) return;
   m.system_ = this;
   movers_.push_back(&m);
+  moversChanged_ = true;
 }
 
 void PhysicsSystem::remove(Mover& m) {
   if (m.system_ != this) return;
   std::erase(movers_, &m);
   m.system_ = nullptr;
+  moversChanged_ = true;
+}
+
+template <class Fn>
+void PhysicsSystem::eachColliderAtOrBelow(SceneObject& top, Fn&& fn) {
+  walk_.clear();
+  walk_.push_back(&top);
+  while (!walk_.empty()) {
+    SceneObject* o = walk_.back();
+    walk_.pop_back();
+    for (std::size_t i = 0; i < o->componentCount(); ++i)
+      if (auto* c = dynamic_cast<Collider*>(o->component(i)); c && c->system_ == this) fn(*c);
+    for (std::size_t i = 0; i < o->childCount(); ++i) walk_.push_back(o->child(i));
+  }
 }
 
 void PhysicsSystem::resetSweep(SceneObject& object) {
-  for (Collider* c : colliders_)
-    if (isAtOrBelow(c->object(), object)) c->hasLast_ = false;
+  eachColliderAtOrBelow(object, [&](Collider& c) { kept_[c.slot_].hasLast = false; });
 }
 
-const PhysicsSystem::Kept& PhysicsSystem::keptShape(std::size_t slot, SceneObject** mover) const {
-  const Collider& c = *colliders_[slot];
+SceneObject* PhysicsSystem::moverOf(const Collider& c) const {
+  if (marked_.empty()) return nullptr;
+  for (SceneObject* o = &c.object(); o; o = o->parent())
+    if (std::binary_search(marked_.begin(), marked_.end(), o)) return o;
+  return nullptr;
+}
+
+void PhysicsSystem::place(std::uint32_t slot) {
   Kept& k = kept_[slot];
-  std::uint64_t latest = 0;
-  for (const SceneObject* o = &c.object(); o; o = o->parent())
-    latest = std::max(latest, o->transform().poseStamp());
-  // Re-parenting ticks the clock too, so an unchanged stamp also means an unchanged ancestry.
-  const bool posed = k.valid && latest <= k.at;
-  if (mover) {
-    if (!posed || k.moverEpoch != moversEpoch_) {
-      k.mover = nullptr;
-      if (!marked_.empty())
-        for (SceneObject* o = &c.object(); o && !k.mover; o = o->parent())
-          if (std::binary_search(marked_.begin(), marked_.end(), o)) k.mover = o;
-      k.moverEpoch = moversEpoch_;
+  const bool moving = k.finite && k.mover;
+  if (moving) {
+    broadPhase_.removeStill(slot);
+    if (k.movingAt == kNone) {
+      k.movingAt = static_cast<std::uint32_t>(moving_.size());
+      moving_.push_back(slot);
     }
-    *mover = k.mover;
+    return;
   }
-  // Fields set straight on the collider do not tick the pose clock: compare them as well.
-  if (posed && k.form == c.shape && k.size == c.size && k.center == c.center &&
-      k.radius == c.radius)
-    return k;
-  k.shape = physics::worldShapeOf(c);
-  k.finite = finite(k.shape);
-  if (k.finite) k.bounds = k.shape.bounds();
-  k.form = c.shape;
-  k.size = c.size;
-  k.center = c.center;
-  k.radius = c.radius;
-  k.at = world_.poseClock();
-  k.valid = true;
-  // Looked for afresh at the next call that wants it: the ancestry it was found on may be new.
-  if (!mover) k.moverEpoch = 0;
-  return k;
+  if (k.movingAt != kNone) {
+    const std::uint32_t at = k.movingAt;
+    moving_[at] = moving_.back();
+    kept_[moving_[at]].movingAt = at;
+    moving_.pop_back();
+    k.movingAt = kNone;
+  }
+  k.move = glm::vec3(0.0f);
+  k.hasLast = false;
+  if (k.finite)
+    broadPhase_.setStill(slot, k.bounds, k.trigger);
+  else
+    broadPhase_.removeStill(slot);
 }
 
-void PhysicsSystem::gatherBodies() {
-  // The movers as found, in list order; sorted again only when they are not last pass's.
-  gathered_.clear();
-  for (const Mover* m : movers_) gathered_.push_back(&m->object());
-  for (const Collider* c : colliders_)
-    if (c->moving) gathered_.push_back(&c->object());
-  if (gathered_ != lastGathered_) {
-    lastGathered_ = gathered_;
-    marked_ = gathered_;
-    std::sort(marked_.begin(), marked_.end());
-    marked_.erase(std::unique(marked_.begin(), marked_.end()), marked_.end());
-    ++moversEpoch_;
-  }
-
-  bodies_.clear();
-  items_.clear();
-  const std::size_t n = colliders_.size();
-  for (std::size_t slot = 0; slot < n; ++slot) {
-    // Colliders, their objects and kept shapes are all over the heap: ask for them some way
-    // ahead, the objects later than their colliders, whose object pointer must be in by then.
-    if (slot + 16 < n) {
-      const char* ahead = reinterpret_cast<const char*>(colliders_[slot + 16]);
-      __builtin_prefetch(ahead);
-      __builtin_prefetch(ahead + 64);
-      __builtin_prefetch(ahead + 128);
-      __builtin_prefetch(&kept_[slot + 16]);
-    }
-    if (slot + 8 < n) {
-      const char* object = reinterpret_cast<const char*>(&colliders_[slot + 8]->object());
-      __builtin_prefetch(object + 64);
-      __builtin_prefetch(object + 128);
-    }
-    Collider* c = colliders_[slot];
-    SceneObject* mover = nullptr;
-    const Kept& k = keptShape(slot, &mover);
-    if (!k.finite) {
+void PhysicsSystem::redo(std::uint32_t slot, std::uint8_t what) {
+  Collider& c = *colliders_[slot];
+  Kept& k = kept_[slot];
+  if (what & kShape) {
+    k.shape = physics::worldShapeOf(c);
+    k.finite = finite(k.shape);
+    if (k.finite) {
+      k.bounds = k.shape.bounds();
+    } else {
       // Once per registration: a broken pose or size stays broken for many frames.
-      if (!c->reportedBadShape_)
-        log::warning("collider on \"" + c->object().path() +
+      if (!c.reportedBadShape_)
+        log::warning("collider on \"" + c.object().path() +
                      "\" has a size or pose that is not a number; it is left out");
-      c->reportedBadShape_ = true;
-      c->hasLast_ = false;
-      continue;
+      c.reportedBadShape_ = true;
     }
-    glm::vec3 move(0.0f);
-    if (mover && c->hasLast_) move = k.shape.center - c->lastCenter_;
-    c->lastCenter_ = k.shape.center;
-    c->hasLast_ = mover != nullptr;
-
-    physics::Aabb bounds = k.bounds;
-    if (mover) bounds = bounds.merged(bounds.translated(-move));
-    std::uint32_t group = 0;
-    if (mover)
-      group = static_cast<std::uint32_t>(std::lower_bound(marked_.begin(), marked_.end(), mover) -
-                                         marked_.begin() + 1);
-    bodies_.push_back({c, &k.shape, move, mover});
-    items_.push_back({bounds, mover != nullptr, c->isTrigger, group});
+    k.form = c.shape;
+    k.size = c.size;
+    k.center = c.center;
+    k.radius = c.radius;
   }
+  k.trigger = c.isTrigger;
+  k.moving = c.moving;
+  if (what & kMover) k.mover = moverOf(c);
+  place(slot);
+}
+
+void PhysicsSystem::later(std::uint32_t slot, std::uint8_t what) {
+  Kept& k = kept_[slot];
+  if (!k.pending) todo_.push_back(slot);
+  k.pending |= what;
+}
+
+void PhysicsSystem::checkFields() {
+  for (std::uint32_t slot = 0; slot < colliders_.size(); ++slot) {
+    const Collider& c = *colliders_[slot];
+    const Kept& k = kept_[slot];
+    if (k.form != c.shape || k.size != c.size.get() || k.center != c.center.get() ||
+        k.radius != c.radius)
+      later(slot, kShape);
+    else if (k.trigger != c.isTrigger)
+      later(slot, 0);  // placed again with its new flag
+    if (k.moving != c.moving) {
+      if (c.moving)
+        movingFields_.push_back(colliders_[slot]);
+      else
+        std::erase(movingFields_, colliders_[slot]);
+      moversChanged_ = true;
+      later(slot, 0);
+    }
+  }
+}
+
+void PhysicsSystem::refresh() const {
+  const_cast<PhysicsSystem*>(this)->refreshNow();
+}
+
+void PhysicsSystem::refreshNow() {
+  todo_.clear();
+  // Fields set straight on a collider are not poses: when any was set, compare them all.
+  if (const std::uint64_t sets = collider_detail::fieldSets(); sets != fieldSetsSeen_) {
+    fieldSetsSeen_ = sets;
+    checkFields();
+  }
+
+  bool everyMover = false;
+  if (moversChanged_) {
+    moversChanged_ = false;
+    gathered_.clear();
+    for (const Mover* m : movers_) gathered_.push_back(&m->object());
+    for (const Collider* c : movingFields_) gathered_.push_back(&c->object());
+    std::sort(gathered_.begin(), gathered_.end());
+    gathered_.erase(std::unique(gathered_.begin(), gathered_.end()), gathered_.end());
+    everyMover = gathered_ != marked_;
+    marked_.swap(gathered_);
+  }
+
+  // A pose change moves the object and everything below it; re-parenting lists the object
+  // too, which may give the colliders below a new mover.
+  world_.poseChanges().take(posed_);
+  for (SceneObject* o : posed_)
+    eachColliderAtOrBelow(*o, [&](Collider& c) { later(c.slot_, kShape | kMover); });
+
+  for (const std::uint32_t slot : todo_) {
+    const std::uint8_t what = kept_[slot].pending;
+    kept_[slot].pending = 0;
+    if (!everyMover)
+      redo(slot, what);
+    else if (what & kShape)
+      redo(slot, kShape);
+  }
+  if (everyMover)
+    for (std::uint32_t slot = 0; slot < colliders_.size(); ++slot) redo(slot, kMover);
+  todo_.clear();
 }
 
 void PhysicsSystem::lateUpdate(World&) {
-  gatherBodies();
-  broadPhase_.findPairs(items_, pairs_);
+  refresh();
+  moverItems_.clear();
+  for (const std::uint32_t slot : moving_) {
+    Kept& k = kept_[slot];
+    k.move = k.hasLast ? k.shape.center - k.lastCenter : glm::vec3(0.0f);
+    k.lastCenter = k.shape.center;
+    k.hasLast = true;
+    const auto group = static_cast<std::uint32_t>(
+        std::lower_bound(marked_.begin(), marked_.end(), k.mover) - marked_.begin() + 1);
+    moverItems_.push_back({k.bounds.merged(k.bounds.translated(-k.move)), slot, group, k.trigger});
+  }
+  broadPhase_.findPairs(moverItems_, pairs_);
 
   contacts_.clear();
   for (const auto& [i, j] : pairs_) {
-    const Body& a = bodies_[i];
-    const Body& b = bodies_[j];
-    const std::optional<float> when = physics::firstTouch(*a.shape, *b.shape, a.move - b.move);
+    const Kept& a = kept_[i];
+    const Kept& b = kept_[j];
+    const std::optional<float> when = physics::firstTouch(a.shape, b.shape, a.move - b.move);
     if (!when) continue;
-    const std::uint64_t ia = a.collider->id_, ib = b.collider->id_;
+    const std::uint64_t ia = colliders_[i]->id_, ib = colliders_[j]->id_;
     contacts_.push_back({{std::min(ia, ib), std::max(ia, ib)},
                          *when,
-                         glm::distance(a.shape->center, b.shape->center),
+                         glm::distance(a.shape.center, b.shape.center),
                          i,
                          j});
   }
@@ -211,8 +289,12 @@ void PhysicsSystem::lateUpdate(World&) {
 
   // Handlers may have moved things (a respawn, an arrow stuck in its target): take the poses
   // as they left them, so the next pass does not sweep the jump.
-  for (Collider* c : colliders_)
-    if (c->hasLast_) c->lastCenter_ = c->object().transform().transformPoint(c->center);
+  for (const std::uint32_t slot : moving_) {
+    Kept& k = kept_[slot];
+    if (!k.hasLast) continue;
+    const Collider& c = *colliders_[slot];
+    k.lastCenter = c.object().transform().transformPoint(c.center);
+  }
 }
 
 void PhysicsSystem::deliver(const std::vector<Contact>& fresh) {
@@ -228,10 +310,9 @@ void PhysicsSystem::deliver(const std::vector<Contact>& fresh) {
   std::vector<Pending> pending;
   pending.reserve(fresh.size());
   for (const Contact& c : fresh) {
-    const Body& a = bodies_[c.a];
-    const Body& b = bodies_[c.b];
-    pending.push_back(
-        {{a.collider, a.collider->id_, a.mover}, {b.collider, b.collider->id_, b.mover}});
+    Collider* a = colliders_[c.a];
+    Collider* b = colliders_[c.b];
+    pending.push_back({{a, a->id_, kept_[c.a].mover}, {b, b->id_, kept_[c.b].mover}});
   }
 
   std::vector<std::pair<Ref<Component>, Ref<Collider>>> calls;
@@ -268,10 +349,10 @@ std::optional<RayHit> PhysicsSystem::raycast(const glm::vec3& origin,
   }
   const glm::vec3 dir = direction / len;
   const glm::vec3 inv = 1.0f / dir;  // infinities on axes the ray runs parallel to
+  refresh();
   std::optional<RayHit> best;
   for (std::size_t slot = 0; slot < colliders_.size(); ++slot) {
-    Collider* c = colliders_[slot];
-    const Kept& k = keptShape(slot, nullptr);
+    const Kept& k = kept_[slot];
     if (!k.finite) continue;
     const physics::WorldShape& shape = k.shape;
     // Cheap bounds check first; the exact test only for boxes the ray can reach sooner.
@@ -292,6 +373,7 @@ std::optional<RayHit> PhysicsSystem::raycast(const glm::vec3& origin,
     if (!reach) continue;
     const std::optional<float> d = physics::rayDistance(shape, origin, dir);
     if (!d || (best && *d >= best->distance)) continue;
+    Collider* c = colliders_[slot];
     best = RayHit{origin + dir * *d, *d, c, &c->object()};
   }
   return best;

@@ -60,6 +60,7 @@ class PhysicsSystem : public System {
  private:
   friend class Collider;
   friend class Mover;
+  static constexpr std::uint32_t kNone = ~std::uint32_t{0};
 
   void add(Collider& c);
   void remove(Collider& c);
@@ -67,27 +68,27 @@ class PhysicsSystem : public System {
   void remove(Mover& m);
 
   using PairKey = std::pair<std::uint64_t, std::uint64_t>;
-  struct Body {
-    Collider* collider;
-    const physics::WorldShape* shape;  // the collider's kept shape
-    glm::vec3 move;                    // path of the centre over this frame
-    SceneObject* mover;
-  };
-  // A collider's world shape as last worked out, with what it was worked out from: the
-  // collider's own fields and the pose clock then. One per entry of colliders_, same place.
+  // What the passes keep of a collider, one per entry of colliders_, same place: its world
+  // shape and mover as last worked out, and the fields they were worked out from. Worked out
+  // again only when the scene lists a pose change at or above the collider, a collider field
+  // was set somewhere, or the movers changed: still colliders cost a pass nothing.
   struct Kept {
     physics::WorldShape shape;
     physics::Aabb bounds;
-    ColliderShape form = ColliderShape::Box;
+    glm::vec3 move{0.0f};        // path of the centre over this pass; zero unless moving
+    glm::vec3 lastCenter{0.0f};  // at the end of the last pass in which it was moving
+    SceneObject* mover = nullptr;
     glm::vec3 size{0.0f}, center{0.0f};
     float radius = 0.0f;
-    std::uint64_t at = 0;
-    // The collider's mover, found when the movers were as in moversEpoch_ and the tree as at.
-    SceneObject* mover = nullptr;
-    std::uint64_t moverEpoch = 0;
-    bool valid = false;
+    ColliderShape form = ColliderShape::Box;
+    bool trigger = false;
+    bool moving = false;  // the collider's own field
     bool finite = false;
+    bool hasLast = false;
+    std::uint8_t pending = 0;        // of the Redo flags, during a refresh
+    std::uint32_t movingAt = kNone;  // place in moving_
   };
+  enum Redo : std::uint8_t { kShape = 1, kMover = 2 };
   struct Contact {
     PairKey key;
     float when;  // 0..1 along the frame's motion
@@ -95,24 +96,34 @@ class PhysicsSystem : public System {
     std::uint32_t a, b;
   };
 
-  // The collider's world shape, worked out again only if it or an ancestor moved or its fields
-  // changed since it was last; its mover is found on the same walk up the tree.
-  const Kept& keptShape(std::size_t slot, SceneObject** mover) const;
-  void gatherBodies();
+  // Brings every kept shape and mover up to date with what changed since the last refresh.
+  // Rays call it too: logically const.
+  void refresh() const;
+  void refreshNow();
+  void checkFields();
+  void redo(std::uint32_t slot, std::uint8_t what);
+  void later(std::uint32_t slot, std::uint8_t what);
+  SceneObject* moverOf(const Collider& c) const;
+  void place(std::uint32_t slot);
+  template <class Fn>
+  void eachColliderAtOrBelow(SceneObject& top, Fn&& fn);
   void deliver(const std::vector<Contact>& fresh);
 
   World& world_;
   std::vector<Collider*> colliders_;
-  mutable std::vector<Kept> kept_;
+  std::vector<Kept> kept_;
+  std::vector<std::uint32_t> moving_;  // slots of the colliders with a mover
   std::vector<Mover*> movers_;
+  std::vector<Collider*> movingFields_;  // colliders with `moving` set
+  std::vector<SceneObject*> marked_;     // the objects both make movers, sorted
+  bool moversChanged_ = false;
+  std::uint64_t fieldSetsSeen_ = 0;
   std::uint64_t nextId_ = 1;
 
-  // Rebuilt each pass; kept as members so their storage is reused.
-  std::vector<SceneObject*> marked_;                   // sorted
-  std::vector<SceneObject*> gathered_, lastGathered_;  // as listed, this pass and the last
-  std::uint64_t moversEpoch_ = 1;                      // moves on when marked_ changes
-  std::vector<Body> bodies_;
-  std::vector<physics::BroadPhase::Item> items_;
+  // Kept as members so their storage is reused.
+  std::vector<SceneObject*> posed_, walk_, gathered_;
+  std::vector<std::uint32_t> todo_;
+  std::vector<physics::BroadPhase::Mover> moverItems_;
   std::vector<physics::BroadPhase::Pair> pairs_;
   std::vector<Contact> contacts_;
   std::vector<PairKey> touching_, nowTouching_;  // sorted

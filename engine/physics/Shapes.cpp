@@ -147,7 +147,7 @@ WorldShape worldShapeOf(const Collider& c) {
     s.radius = std::abs(c.radius) * std::max({scale.x, scale.y, scale.z});
   } else {
     s.axes = glm::mat3_cast(t.rotation());
-    s.half = glm::abs(c.size) * scale * 0.5f;
+    s.half = glm::abs(c.size.get()) * scale * 0.5f;
   }
   return s;
 }
