@@ -99,4 +99,73 @@ TEST(PhysicsBroadPhase, FindsWhatAllPairsFindOutsideTheLevelAndAcrossSparseOnes)
   }
 }
 
+// Still colliders kept from pass to pass: over many passes some move a little, some jump, some
+// turn into movers or back, and the list grows and shrinks; the kept grid, the ones set aside
+// since it was built and the empty entries they leave must always give what all pairs give.
+TEST(PhysicsBroadPhase, StillCollidersChangingBetweenPassesAreFoundWhereTheyAreNow) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> at(-40.0f, 40.0f), size(0.2f, 2.0f), nudge(-1.0f, 1.0f);
+  std::uniform_int_distribution<int> pick(0, 999);
+  auto make = [&](int i) {
+    BroadPhase::Item it;
+    it.moving = i % 9 == 0;
+    it.trigger = i % 2 == 0;
+    it.group = it.moving ? static_cast<std::uint32_t>(i + 1) : 0;
+    it.bounds = around({at(rng), 0, at(rng)}, glm::vec3(size(rng)));
+    return it;
+  };
+  std::vector<BroadPhase::Item> items;
+  for (int i = 0; i < 500; ++i) items.push_back(make(i));
+  BroadPhase bp;
+  std::vector<BroadPhase::Pair> got;
+  for (int pass = 0; pass < 40; ++pass) {
+    for (auto& it : items)
+      if (it.moving) it.bounds = it.bounds.translated({nudge(rng), 0, nudge(rng)});
+    const int changes = pass % 10 == 0 ? 200 : 6;  // now and then more than a rebuild's worth
+    for (int k = 0; k < changes; ++k) {
+      BroadPhase::Item& it = items[static_cast<std::size_t>(pick(rng)) % items.size()];
+      switch (pick(rng) % 4) {
+        case 0:
+          it.bounds = it.bounds.translated({nudge(rng), 0, nudge(rng)});
+          break;
+        case 1:
+          it = make(pick(rng));
+          break;
+        case 2:
+          it.moving = !it.moving;
+          it.group = it.moving ? 7u : 0u;
+          break;
+        default:
+          it.trigger = !it.trigger;
+          break;
+      }
+    }
+    if (pass % 7 == 3) items.resize(items.size() - 40);
+    if (pass % 7 == 5)
+      for (int i = 0; i < 60; ++i) items.push_back(make(i));
+    bp.findPairs(items, got);
+    std::sort(got.begin(), got.end());
+    ASSERT_EQ(got, allPairs(items)) << "pass " << pass;
+  }
+}
+
+// A still collider that takes another number (the physics fills the place of one that went)
+// is found by its new number, and its old one is free for a mover.
+TEST(PhysicsBroadPhase, ARenumberedStillColliderIsFoundByItsNewNumber) {
+  BroadPhase bp;
+  for (std::uint32_t id = 0; id < 50; ++id)
+    bp.setStill(id, around({static_cast<float>(id) * 3.0f, 0, 0}, glm::vec3(1.0f)), true);
+  std::vector<BroadPhase::Pair> got;
+  const BroadPhase::Mover probe{around({30, 0, 0}, glm::vec3(0.5f)), 60, 1, false};
+  bp.findPairs(std::span(&probe, 1), got);  // the grid is built here
+  ASSERT_EQ(got, (std::vector<BroadPhase::Pair>{{10, 60}}));
+  bp.removeStill(49);
+  bp.renumber(10, 49);
+  EXPECT_FALSE(bp.isStill(10));
+  const BroadPhase::Mover probes[] = {probe, {around({0, 0, 0}, glm::vec3(0.5f)), 10, 2, false}};
+  bp.findPairs(probes, got);
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<BroadPhase::Pair>{{0, 10}, {49, 60}}));
+}
+
 }  // namespace
