@@ -61,7 +61,7 @@ std::string padded(const std::string& s, std::size_t width) {
 
 void describeClass(const engine::ClassInfo& info, std::string& out) {
   out += info.name + "\n";
-  const std::unique_ptr<engine::Component> fresh = info.create ? info.create() : nullptr;
+  const engine::ComponentPtr fresh = info.create ? info.create() : nullptr;
   struct Row {
     std::string name, type, value;
   };

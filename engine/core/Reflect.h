@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "engine/core/Arg.h"
+#include "engine/core/ComponentPool.h"
 #include "engine/core/Handle.h"
 
 namespace engine {
@@ -99,7 +100,7 @@ struct MethodInfo {
 struct ClassInfo {
   std::string name;
   std::type_index type = typeid(void);
-  std::function<std::unique_ptr<Component>()> create;
+  std::function<ComponentPtr()> create;
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;
   // Whether the class has every-frame (update) and late (lateUpdate) hooks of its own: the world
@@ -256,7 +257,7 @@ const ClassInfo& ClassRegistry::add(std::string name) {
   auto info = std::make_unique<ClassInfo>();
   info->name = name;
   info->type = typeid(T);
-  info->create = [] { return std::make_unique<T>(); };
+  info->create = []() -> ComponentPtr { return makeComponent<T>(); };
   FrameHooks::fill<T>(*info);
   if constexpr (Described<T>) {
     ClassBuilder b(*info);

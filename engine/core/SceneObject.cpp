@@ -111,13 +111,13 @@ void SceneObject::setParent(SceneObject* newParent, bool keepWorldPose) {
     world_.deactivateTree(*this);
 }
 
-Component* SceneObject::addComponent(std::unique_ptr<Component> c, const ClassInfo& info) {
+Component* SceneObject::addComponent(ComponentPtr c, const ClassInfo& info) {
   Component* raw = c.get();
   attach(std::move(c), info);
   return raw;
 }
 
-void SceneObject::attach(std::unique_ptr<Component> c, const ClassInfo& info) {
+void SceneObject::attach(ComponentPtr c, const ClassInfo& info) {
   Component* raw = c.get();
   raw->object_ = this;
   raw->world_ = &world_;

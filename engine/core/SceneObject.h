@@ -49,12 +49,12 @@ class SceneObject : public Tracked {
   // Components
   template <class T, class... A>
   T* addComponent(A&&... args) {
-    auto c = std::make_unique<T>(std::forward<A>(args)...);
+    auto c = makeComponent<T>(std::forward<A>(args)...);
     T* raw = c.get();
     attach(std::move(c), classOf<T>());
     return raw;
   }
-  Component* addComponent(std::unique_ptr<Component> c, const ClassInfo& info);
+  Component* addComponent(ComponentPtr c, const ClassInfo& info);
   std::size_t componentCount() const { return components_.size(); }
   Component* component(std::size_t i) const { return components_[i].get(); }
 
@@ -102,7 +102,7 @@ class SceneObject : public Tracked {
  private:
   friend class World;
 
-  void attach(std::unique_ptr<Component> c, const ClassInfo& info);
+  void attach(ComponentPtr c, const ClassInfo& info);
   template <class T>
   void collect(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy()) return;
@@ -120,7 +120,7 @@ class SceneObject : public Tracked {
   bool survivesLoad_ = false;
   SceneObject* parent_ = nullptr;
   std::vector<std::unique_ptr<SceneObject>> children_;
-  std::vector<std::unique_ptr<Component>> components_;
+  std::vector<ComponentPtr> components_;
   Transform transform_{*this};
 };
 
