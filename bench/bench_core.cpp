@@ -5,7 +5,10 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
+#include <vector>
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
@@ -60,6 +63,30 @@ void BM_FramePerObject(benchmark::State& state) {
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FramePerObject)->Arg(1000)->Arg(10000)->Arg(128000)->Unit(benchmark::kMicrosecond);
+
+// The same after churn: half the objects, picked at random, destroyed and made again, so their
+// components sit in freed slots in no order and the walk no longer goes up through memory.
+void BM_FramePerObjectAfterChurn(benchmark::State& state) {
+  const std::int64_t n = state.range(0);
+  auto world = sceneOf(n);
+  std::vector<engine::SceneObject*> objects;
+  for (std::size_t i = 0; i < world->rootCount(); ++i) objects.push_back(world->root(i));
+  std::mt19937 random(26);
+  std::shuffle(objects.begin(), objects.end(), random);
+  for (std::int64_t i = 0; i < n / 2; ++i) objects[static_cast<std::size_t>(i)]->destroy();
+  world->step(1 / 60.0f);
+  for (std::int64_t i = 0; i < n / 2; ++i) {
+    engine::SceneObject* o = world->createObject("again" + std::to_string(i));
+    o->addComponent<Spinner>();
+    o->addComponent<Marker>();
+  }
+  world->step(1 / 60.0f);
+  for (auto _ : state) world->step(1 / 60.0f);
+  state.counters["per_object"] =
+      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                                     benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FramePerObjectAfterChurn)->Arg(1000)->Arg(128000)->Unit(benchmark::kMicrosecond);
 
 // This thread's CPU time: on a machine shared with other work, wall time mostly measures them.
 double cpuSeconds() {

@@ -406,8 +406,9 @@ template <auto Hook>
 void World::runPass(const std::vector<Component*>& list) {
   // Components attached during the pass wait for the next frame (they have not started).
   const std::size_t n = list.size();
-  // Components are separate allocations: fetching them some way ahead hides the walk's cache
-  // misses in scenes too big for the caches.
+  // A class's components lie in one run, in the order they were made until freed slots are
+  // taken again; after that the list jumps about the run, and fetching some way ahead hides
+  // the cache misses of scenes too big for the caches (a third of a big churned frame).
   constexpr std::size_t kAhead = 64;
   for (std::size_t i = 0; i < n; ++i) {
     if (i + kAhead < n) {
