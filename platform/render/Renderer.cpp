@@ -134,6 +134,7 @@ void Renderer::draw(const FrameData& frame, const MeshLibrary& meshes) {
 #endif
   s.textures->collect();
   s.stats.textures = s.textures->size();
+  s.stats.targetBytes = s.targetBytesNow();
   s.stats.textureUploads = s.textures->uploads();
 }
 

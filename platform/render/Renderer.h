@@ -34,6 +34,9 @@ struct RenderStats {
   int uiQuads = 0;           // last frame, images and glyphs
   std::size_t textures = 0;  // images held on the GPU now
   long textureUploads = 0;   // since the renderer was made
+  // The colour and depth bytes of the 3D view's and the page figures' own targets, now (the
+  // window's buffers not counted).
+  std::size_t targetBytes = 0;
 };
 
 class Renderer {

@@ -108,7 +108,15 @@ struct SceneTarget {
   glm::ivec2 size{0};
   Quality quality;
   bool windowHasAlpha = false;
+  std::uint64_t lastUsed = 0;  // the frame that last drew into it
 };
+
+// A target that frames have stopped drawing into (a page's veil is up, its figure is gone) is
+// kept this many frames, about two seconds, in case they come back, then freed.
+constexpr std::uint64_t kKeepUnusedTarget = 120;
+
+// Colour and depth bytes of a target of this size, samples and resolve buffer.
+std::size_t targetBytes(glm::ivec2 size, int samples, bool resolved);
 
 // A UI view's own target, so a figure on a page is smoothed like the level around it:
 // multisampled then resolved into a texture, or a texture the edge filter reads. Its pixels are
@@ -119,6 +127,7 @@ struct ViewTarget {
   glm::ivec2 size{0};
   Quality quality;
   bool refused = false;  // the driver would not make it at this quality: views go direct
+  std::uint64_t lastUsed = 0;
 };
 
 }  // namespace platform::rendering
@@ -200,6 +209,7 @@ struct Renderer::State {
   // the window (its target is kept for the next frame that does).
   glm::ivec2 bindSceneTarget(glm::ivec2 windowSize, bool plain = false);
   void finishSceneTarget(glm::ivec2 windowSize);
+  std::size_t targetBytesNow() const;  // the 3D view's target and the figures'
 
   // The scene pass (ScenePass.cpp).
   GpuMesh* meshFor(engine::render::MeshId id, const engine::render::MeshLibrary& library);

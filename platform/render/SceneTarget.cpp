@@ -30,13 +30,25 @@ gl::Name renderbuffer(GLenum format, int samples, glm::ivec2 size) {
 
 }  // namespace
 
+namespace rendering {
+
+std::size_t targetBytes(glm::ivec2 size, int samples, bool resolved) {
+  const std::size_t pixels = std::size_t(std::max(size.x, 0)) * std::size_t(std::max(size.y, 0));
+  // Four bytes of colour and four of depth (24 bits kept in 32) per sample.
+  return pixels * 8 * std::size_t(std::max(samples, 1)) + (resolved ? pixels * 4 : 0);
+}
+
+}  // namespace rendering
+
 glm::ivec2 Renderer::State::bindSceneTarget(glm::ivec2 windowSize, bool plain) {
   const glm::ivec2 size = scaled(windowSize, quality.renderScale);
   const bool off = quality.antiAliasing == AntiAliasing::Off;
   const bool direct = size == windowSize && (off || plain);
   sceneTargetBound = false;
   if (direct || overdrawMode()) {
-    if (off || overdrawMode()) sceneTarget = {};  // its memory back: the quality went to plain
+    // Its memory back once the quality went to plain, or once frames drawn plainly (under a
+    // page's veil) have gone on for a while.
+    if (off || overdrawMode() || frame - sceneTarget.lastUsed > kKeepUnusedTarget) sceneTarget = {};
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, windowSize.x, windowSize.y);
     return windowSize;
@@ -96,6 +108,7 @@ glm::ivec2 Renderer::State::bindSceneTarget(glm::ivec2 windowSize, bool plain) {
   glBindFramebuffer(GL_FRAMEBUFFER, t.fbo.get());
   glViewport(0, 0, size.x, size.y);
   sceneTargetBound = true;
+  t.lastUsed = frame;
   return size;
 }
 
@@ -143,6 +156,21 @@ void Renderer::State::finishSceneTarget(glm::ivec2 windowSize) {
                           t.texture ? attachments + 1 : attachments);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, windowSize.x, windowSize.y);
+}
+
+std::size_t Renderer::State::targetBytesNow() const {
+  auto samplesOf = [](const Quality& q) {
+    return q.antiAliasing == AntiAliasing::Msaa ? q.msaaSamples : 0;
+  };
+  std::size_t bytes = 0;
+  if (sceneTarget.fbo) {
+    bytes +=
+        targetBytes(sceneTarget.size, samplesOf(sceneTarget.quality), bool(sceneTarget.resolveFbo));
+  }
+  for (const ViewTarget& t : viewTargets) {
+    if (t.fbo) bytes += targetBytes(t.size, samplesOf(t.quality), bool(t.resolveFbo));
+  }
+  return bytes;
 }
 
 }  // namespace platform

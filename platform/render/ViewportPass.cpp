@@ -126,6 +126,7 @@ bool Renderer::State::bindViewTarget(std::size_t slot, glm::ivec2 needed) {
     }
   }
   glBindFramebuffer(GL_FRAMEBUFFER, t.fbo.get());
+  t.lastUsed = frame;
   return true;
 }
 
@@ -161,6 +162,9 @@ void Renderer::State::prepareViews(const FrameData& frame, glm::ivec2 size) {
                         GL_NEAREST);
     }
     viewsReady.back() = true;
+  }
+  for (ViewTarget& t : viewTargets) {
+    if (t.fbo && this->frame - t.lastUsed > kKeepUnusedTarget) t = {};
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, size.x, size.y);

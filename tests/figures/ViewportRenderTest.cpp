@@ -230,4 +230,40 @@ TEST_F(ViewRender, AFiguresEdgesAreSmoothedLikeTheLevels) {
   }
 }
 
+// A target frames stop drawing into is kept a while, then freed, and made again when wanted:
+// the level's under a page's dark veil (the level is then drawn plainly), a figure's once its
+// page has gone. The picture after that is the one before.
+TEST_F(ViewRender, TargetsFramesStopUsingAreFreedAfterAWhileAndMadeAgain) {
+  screen_->renderer().setQuality({platform::AntiAliasing::EdgeFilter, 0, 1.0f});
+  const FrameData play = level();
+  FrameData page = level();
+  page.ui.push_back(panel({0, 0, 1280, 720}, {0, 0, 0, 0.69f}));
+  page.views.push_back(figureScene());
+  page.ui.emplace_back(UiView{kRect, 0});
+  auto bytes = [&] { return screen_->renderer().stats().targetBytes; };
+  auto drawFrames = [&](const FrameData& f, int n) {
+    for (int i = 0; i < n; ++i) screen_->renderer().draw(f, meshes_);
+  };
+  const std::size_t level = std::size_t(kWidth) * kHeight * 8;  // colour and depth
+
+  const engine::Picture before = draw(play);
+  EXPECT_EQ(bytes(), level);
+  drawFrames(page, 30);
+  const std::size_t figure = bytes() - level;
+  EXPECT_GT(figure, 0u);
+  EXPECT_LT(figure, level);
+  EXPECT_EQ(bytes(), level + figure) << "a veil may soon lift again";
+  drawFrames(page, 120);
+  EXPECT_EQ(bytes(), figure) << "the level's target, unused under the veil";
+  drawFrames(play, 30);
+  EXPECT_EQ(bytes(), level + figure);
+  drawFrames(play, 120);
+  EXPECT_EQ(bytes(), level) << "the figure's, its page gone";
+  EXPECT_EQ(draw(play).rgba, before.rgba);
+
+  screen_->renderer().setQuality({});
+  draw(play);
+  EXPECT_EQ(bytes(), 0u) << "drawn straight into the window";
+}
+
 }  // namespace
