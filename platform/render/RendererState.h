@@ -112,8 +112,10 @@ struct SceneTarget {
 };
 
 // A target that frames have stopped drawing into (a page's veil is up, its figure is gone) is
-// kept this many frames, about two seconds, in case they come back, then freed.
-constexpr std::uint64_t kKeepUnusedTarget = 120;
+// kept this many frames in case they come back within a moment, then freed: a level's complete
+// page, which bakes its text and decodes its sounds as it opens, is the game's highest point in
+// memory, and kept longer the 3D view's target stands on top of it (city 4: 5 MB of its peak).
+constexpr std::uint64_t kKeepUnusedTarget = 10;
 
 // Colour and depth bytes of a target of this size, samples and resolve buffer.
 std::size_t targetBytes(glm::ivec2 size, int samples, bool resolved);

@@ -230,7 +230,7 @@ TEST_F(ViewRender, AFiguresEdgesAreSmoothedLikeTheLevels) {
   }
 }
 
-// A target frames stop drawing into is kept a while, then freed, and made again when wanted:
+// A target frames stop drawing into is kept a few frames, then freed, and made again when wanted:
 // the level's under a page's dark veil (the level is then drawn plainly), a figure's once its
 // page has gone. The picture after that is the one before.
 TEST_F(ViewRender, TargetsFramesStopUsingAreFreedAfterAWhileAndMadeAgain) {
@@ -248,16 +248,16 @@ TEST_F(ViewRender, TargetsFramesStopUsingAreFreedAfterAWhileAndMadeAgain) {
 
   const engine::Picture before = draw(play);
   EXPECT_EQ(bytes(), level);
-  drawFrames(page, 30);
+  drawFrames(page, 3);
   const std::size_t figure = bytes() - level;
   EXPECT_GT(figure, 0u);
   EXPECT_LT(figure, level);
   EXPECT_EQ(bytes(), level + figure) << "a veil may soon lift again";
-  drawFrames(page, 120);
+  drawFrames(page, 30);
   EXPECT_EQ(bytes(), figure) << "the level's target, unused under the veil";
-  drawFrames(play, 30);
+  drawFrames(play, 3);
   EXPECT_EQ(bytes(), level + figure);
-  drawFrames(play, 120);
+  drawFrames(play, 30);
   EXPECT_EQ(bytes(), level) << "the figure's, its page gone";
   EXPECT_EQ(draw(play).rgba, before.rgba);
 
