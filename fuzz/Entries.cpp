@@ -24,7 +24,6 @@
 #include "engine/scene/SceneFile.h"
 #include "engine/ui/Skin.h"
 #include "platform/mail/MailPassword.h"
-#include "platform/movie/Ffmpeg.h"
 #include "platform/movie/MovieDecoder.h"
 #include "platform/net/ImageDecode.h"
 #include "platform/net/JsonAnswer.h"
@@ -175,7 +174,7 @@ void skinFile(const std::uint8_t* data, std::size_t size) {
 
 void movieFile(const std::uint8_t* data, std::size_t size) {
   // Held for the whole run: loading FFmpeg's libraries for each input would be most of its time.
-  static const auto ffmpeg = platform::movie::openFfmpeg(nullptr);
+  static const auto ffmpeg = platform::movie::holdFfmpeg();
   const auto file = asFile("movie", data, size);
   platform::movie::DecodeLimits limits;
   limits.maxWidth = 64;  // keeps each run quick; the scaling is still done

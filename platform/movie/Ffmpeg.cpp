@@ -5,6 +5,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/movie/MovieDecoder.h"
+
 namespace platform::movie {
 
 namespace {
@@ -114,6 +116,10 @@ std::shared_ptr<const Ffmpeg> openFfmpeg(std::string* error) {
   }
   gOpen = loaded;
   return loaded;
+}
+
+std::shared_ptr<const void> holdFfmpeg() {
+  return openFfmpeg(nullptr);
 }
 
 bool ffmpegOpen() {

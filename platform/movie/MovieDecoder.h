@@ -58,4 +58,9 @@ class MovieDecoder {
   std::unique_ptr<State> s_;
 };
 
+// FFmpeg's libraries are opened with the first decoder and closed with the last. A caller that
+// opens many movies one after another holds this meanwhile so that they stay open; null if they
+// cannot be opened (each decoder then says why).
+std::shared_ptr<const void> holdFfmpeg();
+
 }  // namespace platform::movie
