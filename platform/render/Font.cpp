@@ -138,6 +138,10 @@ int Font::kerning(char32_t left, char32_t right) const {
   return stbtt_GetCodepointKernAdvance(&impl_->info, int(left), int(right));
 }
 
+bool Font::hasGlyph(char32_t codepoint) const {
+  return stbtt_FindGlyphIndex(&impl_->info, int(codepoint)) != 0;
+}
+
 std::span<const GlyphRange> textGlyphs() {
   return kTextRanges;
 }
@@ -203,17 +207,18 @@ std::optional<GlyphAtlas> GlyphAtlas::bake(const Font& font, int pixelSize,
     }
   }
   std::vector<stbtt_packedchar> packed(static_cast<std::size_t>(total));
-  std::vector<stbtt_pack_range> ranges;
-  int base = 0;
-  for (const auto& r : atlas.ranges) {
-    stbtt_pack_range pr{};
-    pr.font_size = STBTT_POINT_SIZE(float(atlas.pixelSize));
-    pr.first_unicode_codepoint_in_range = int(r.first);
-    pr.num_chars = r.count;
-    pr.chardata_for_range = packed.data() + base;
-    ranges.push_back(pr);
-    base += r.count;
-  }
+  // One range listing every codepoint rather than a range per block: the packer remembers where
+  // in a range it drew the font's missing glyph and copies that entry for each later missing
+  // character, even in another range, where the index points elsewhere or past the end.
+  std::vector<int> codepoints;
+  codepoints.reserve(static_cast<std::size_t>(total));
+  for (const auto& r : atlas.ranges)
+    for (int k = 0; k < r.count; ++k) codepoints.push_back(int(r.first) + k);
+  stbtt_pack_range range{};
+  range.font_size = STBTT_POINT_SIZE(float(atlas.pixelSize));
+  range.array_of_unicode_codepoints = codepoints.data();
+  range.num_chars = total;
+  range.chardata_for_range = packed.data();
   std::vector<stbrp_rect> rects(static_cast<std::size_t>(total));
   const stbtt_fontinfo* info = &font.impl().info;
 
@@ -223,8 +228,7 @@ std::optional<GlyphAtlas> GlyphAtlas::bake(const Font& font, int pixelSize,
   for (int side = 128; side <= 4096; side *= 2) {
     stbtt_pack_context pc;
     if (!stbtt_PackBegin(&pc, nullptr, side, side, 0, 1, nullptr)) break;
-    const int n =
-        stbtt_PackFontRangesGatherRects(&pc, info, ranges.data(), int(ranges.size()), rects.data());
+    const int n = stbtt_PackFontRangesGatherRects(&pc, info, &range, 1, rects.data());
     stbtt_PackFontRangesPackRects(&pc, rects.data(), n);
     // A box left out has its place at the packer's largest coordinate.
     const auto end = rects.begin() + n;
@@ -242,8 +246,7 @@ std::optional<GlyphAtlas> GlyphAtlas::bake(const Font& font, int pixelSize,
     atlas.coverage.assign(std::size_t(atlas.width) * std::size_t(atlas.height), 0);
     pc.pixels = atlas.coverage.data();
     pc.stride_in_bytes = atlas.width;
-    const int ok = stbtt_PackFontRangesRenderIntoRects(&pc, info, ranges.data(), int(ranges.size()),
-                                                       rects.data());
+    const int ok = stbtt_PackFontRangesRenderIntoRects(&pc, info, &range, 1, rects.data());
     stbtt_PackEnd(&pc);
     if (!ok) continue;
 

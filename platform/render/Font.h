@@ -35,6 +35,8 @@ class Font {
   int lineGap() const { return lineGap_; }
   // Extra advance between two codepoints, in font units.
   int kerning(char32_t left, char32_t right) const;
+  // Whether the font draws `codepoint` itself rather than its missing-glyph mark.
+  bool hasGlyph(char32_t codepoint) const;
 
   struct Impl;
   const Impl& impl() const { return *impl_; }

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
+#include <set>
 #include <vector>
 
 #include "engine/render/Icons.h"
@@ -187,6 +189,39 @@ TEST(IconFont, EveryNamedIconHasAGlyphAndLettersDrawNothing) {
   EXPECT_EQ(layoutText(*font, *atlas, pause, 32, box, TextAlign::Center, TextVAlign::Middle, true)
                 .quads.size(),
             1u);
+}
+
+// A font lacking most of the text's characters, in several blocks: each one it lacks is drawn as
+// its missing-glyph mark, whichever block the character sits in.
+TEST(IconFont, CharactersItLacksAllBakeAsItsMissingGlyph) {
+  std::string error;
+  auto font = Font::load("/usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf", &error);
+  if (!font) GTEST_SKIP() << error;
+  auto atlas = GlyphAtlas::bake(*font, 24, textGlyphs(), &error);
+  ASSERT_TRUE(atlas) << error;
+  std::optional<Glyph> mark;
+  int lacking = 0;
+  std::set<std::size_t> blocks;
+  std::size_t block = 0;
+  for (const auto& r : textGlyphs()) {
+    for (int k = 0; k < r.count; ++k) {
+      const char32_t cp = r.first + char32_t(k);
+      if (font->hasGlyph(cp)) continue;
+      ++lacking;
+      blocks.insert(block);
+      const Glyph& g = atlas->glyphs[std::size_t(atlas->indexOf(cp))];
+      if (!mark) mark = g;
+      SCOPED_TRACE(testing::Message() << "U+" << std::hex << std::uint32_t(cp));
+      EXPECT_FLOAT_EQ(g.x1 - g.x0, mark->x1 - mark->x0);
+      EXPECT_FLOAT_EQ(g.y1 - g.y0, mark->y1 - mark->y0);
+      EXPECT_FLOAT_EQ(g.advance, mark->advance);
+      EXPECT_FLOAT_EQ(g.xoff, mark->xoff);
+      EXPECT_FLOAT_EQ(g.yoff, mark->yoff);
+    }
+    ++block;
+  }
+  EXPECT_GT(lacking, 100);
+  EXPECT_GE(blocks.size(), 4u) << "characters lacking in several blocks";
 }
 
 TEST(Utf8, DecodesAndReplacesBadSequences) {
