@@ -62,6 +62,46 @@ std::optional<Size> jpegSize(std::string_view b) {
   return std::nullopt;
 }
 
+// stb_image fills a Huffman table's 256 code slots with as many codes as the table's sixteen
+// counts add up to, up to 4080, without comparing: more than 256 writes past the table. Every
+// table the decoder would read, wherever it sits, is looked at the way the decoder finds it:
+// segments by their lengths, bytes between them skipped to the next 0xFF, and a scan's coded
+// data up to the first marker other than a stuffed zero or a restart.
+bool jpegHuffmanTablesFit(std::string_view b) {
+  std::size_t pos = 2;
+  bool inScan = false;
+  while (pos < b.size()) {
+    if (byteAt(b, pos) != 0xFF) {
+      ++pos;
+      continue;
+    }
+    while (pos < b.size() && byteAt(b, pos) == 0xFF) ++pos;
+    if (pos >= b.size()) return true;
+    const unsigned marker = byteAt(b, pos++);
+    if (inScan && (marker == 0x00 || (marker >= 0xD0 && marker <= 0xD7))) continue;
+    inScan = false;
+    // The markers the decoder takes without a length end the picture or make it give up.
+    if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9)) return true;
+    if (pos + 2 > b.size()) return true;
+    const std::size_t length = be16(b, pos);
+    if (length < 2) return true;
+    if (marker == 0xC4) {
+      std::size_t at = pos + 2;
+      const std::size_t end = pos + length;
+      while (at < end) {
+        if (at + 17 > b.size()) return true;  // cut short: the decoder reads zeros on
+        std::size_t codes = 0;
+        for (std::size_t i = 1; i <= 16; ++i) codes += byteAt(b, at + i);
+        if (codes > 256) return false;
+        at += 17 + codes;
+      }
+    }
+    pos += length;
+    if (marker == 0xDA) inScan = true;
+  }
+  return true;
+}
+
 // stb_image grows its buffer for the compressed data by a chunk's declared length before it
 // reads the chunk, so a few bytes claiming a chunk of a gigabyte cost gigabytes. Every chunk
 // must lie inside the file.
@@ -120,6 +160,8 @@ DecodedImage decodeImage(std::string_view bytes, const ImageLimits& limits) {
 
   if (isPng(bytes) && !pngChunksFit(bytes))
     return {nullptr, "corrupt picture: a chunk runs past the end of the data"};
+  if (isJpeg(bytes) && !jpegHuffmanTablesFit(bytes))
+    return {nullptr, "corrupt picture: a Huffman table holds more than 256 codes"};
 
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   const int length = static_cast<int>(bytes.size());

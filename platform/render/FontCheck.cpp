@@ -182,6 +182,11 @@ std::string checkFontTables(std::span<const std::uint8_t> bytes) {
   const std::uint64_t glyphs = be16(b + maxp.offset + 4);
   const std::uint64_t metrics = be16(b + hhea.offset + 34);
   if (metrics == 0 || 4 * metrics > hmtx.length) return "has an 'hmtx' table too short";
+  // Every size the parser works out is divided by the em: none, or a wild one, makes glyph
+  // boxes of infinities it then turns into integers.
+  const unsigned unitsPerEm = be16(b + head.offset + 18);
+  if (unitsPerEm < 16 || unitsPerEm > 16384)
+    return "has an em of " + std::to_string(unitsPerEm) + " units (16 to 16384 are usable)";
   const int locaFormat = be16(b + head.offset + 50);
   if (locaFormat > 1) return "has an unknown 'loca' format";
   const std::uint64_t entry = locaFormat == 0 ? 2 : 4;

@@ -58,8 +58,23 @@ TEST(NetImageDecode, JpegDecodesToOpaqueRgba) {
   EXPECT_EQ(mid[3], 255);
 }
 
+// A table of 16 counts adding up to 16 x 255 codes, the most a table can claim.
+std::string overfullHuffmanTable() {
+  std::string table("\xff\xc4\x00\x13\x00", 5);  // a DC table: 2 + 17 bytes, no codes listed
+  table.append(16, '\xff');
+  return table;
+}
+
 TEST(NetImageDecode, RefusesBadInputWithAReason) {
   const std::string png = net_test::sixPixelPng();
+  const std::string jpeg = net_test::encodeJpeg(8, 8, std::vector<std::uint8_t>(8 * 8 * 4, 200));
+  const std::size_t firstTable = jpeg.find("\xff\xc4");
+  ASSERT_NE(firstTable, std::string::npos);
+  std::string overfullInHeader = jpeg;
+  for (std::size_t i = 5; i < 21; ++i) overfullInHeader[firstTable + i] = '\xff';
+  // Tables may also come between scans, after the coded data.
+  std::string overfullAfterScan = jpeg;
+  overfullAfterScan.insert(jpeg.size() - 2, overfullHuffmanTable());
   struct Case {
     const char* name;
     std::string bytes;
@@ -83,6 +98,11 @@ TEST(NetImageDecode, RefusesBadInputWithAReason) {
       {"jpeg declares 65535x65535", jpegDeclaring(65535, 65535), {}, "65535x65535 is over"},
       {"jpeg declares 5000x10", jpegDeclaring(5000, 10), {}, "5000x10 is over"},
       {"jpeg declares 0x10", jpegDeclaring(0, 10), {}, "corrupt"},
+      {"jpeg table of more than 256 codes", overfullInHeader, {}, "more than 256 codes"},
+      {"jpeg table of more than 256 codes after a scan",
+       overfullAfterScan,
+       {},
+       "more than 256 codes"},
       {"jpeg segment too short", std::string("\xff\xd8\xff\xe0\x00\x01", 6), {}, "corrupt"},
       {"over the side limit", png, {.maxSide = 2}, "3x2 is over the 2x2 limit"},
       {"over the byte limit", png, {.maxBytes = 16}, "byte limit"},

@@ -305,6 +305,12 @@ TEST(FontLoad, DamagedTablesAreRefusedBeforeTheParserSeesThem) {
          for (std::size_t i = 0; i < 64; ++i) b[loca + i] = 0xff;
        },
        "has a glyph outside its 'glyf' table"},
+      {"no em size",
+       [](auto& b) {
+         const std::size_t head = be32(b, recordOf(b, "head") + 8);
+         b[head + 18] = b[head + 19] = 0;
+       },
+       "has an em of 0 units"},
       {"no glyph outlines",
        [](auto& b) { std::copy_n("glyx", 4, b.begin() + recordOf(b, "glyf")); },
        "has no 'glyf' table"},
