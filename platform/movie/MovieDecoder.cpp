@@ -24,6 +24,8 @@ std::string ffmpegError(const Ffmpeg& ff, int code) {
 
 // Pictures larger than this on a side are refused before any memory is spent on them.
 constexpr int kLargestSide = 8192;
+// More than the scaler ever writes past the last pixel it is asked for.
+constexpr std::size_t kScalerSpill = 64;
 // A 4K picture is the most a movie may hold: the decoders keep several reference pictures,
 // and a file claiming 8192 x 8192 would have them take gigabytes for a screen of 1280 x 720.
 constexpr int kMostWidth = 3840;
@@ -347,10 +349,15 @@ MovieDecoder::Step MovieDecoder::next(MovieFrame& out, std::string* error) {
   auto picture = std::make_shared<engine::Picture>();
   picture->width = s.outWidth;
   picture->height = s.outHeight;
-  picture->rgba.resize(std::size_t(s.outWidth) * s.outHeight * 4);
+  // The scaler writes packed pixels two at a time: at an odd width each row's last pair runs one
+  // pixel on, which the next row then covers, but the last row's lands past the picture. Room
+  // for it, then the picture cut back to its size (the buffer stays where it is).
+  const std::size_t bytes = std::size_t(s.outWidth) * s.outHeight * 4;
+  picture->rgba.resize(bytes + kScalerSpill);
   std::uint8_t* planes[4] = {picture->rgba.data(), nullptr, nullptr, nullptr};
   int strides[4] = {s.outWidth * 4, 0, 0, 0};
   ff.scale(s.scaler, f.data, f.linesize, 0, f.height, planes, strides);
+  picture->rgba.resize(bytes);
 
   // Times count from the first frame; a frame without a time follows the one before it.
   const std::int64_t pts = f.best_effort_timestamp;

@@ -89,11 +89,12 @@ bool jpegHuffmanTablesFit(std::string_view b) {
       std::size_t at = pos + 2;
       const std::size_t end = pos + length;
       while (at < end) {
-        if (at + 17 > b.size()) return true;  // cut short: the decoder reads zeros on
+        // Past the end the decoder reads zeros, so a table cut short counts what is there.
         std::size_t codes = 0;
-        for (std::size_t i = 1; i <= 16; ++i) codes += byteAt(b, at + i);
+        for (std::size_t i = at + 1; i <= at + 16 && i < b.size(); ++i) codes += byteAt(b, i);
         if (codes > 256) return false;
         at += 17 + codes;
+        if (at >= b.size()) return true;
       }
     }
     pos += length;

@@ -39,6 +39,41 @@ constexpr std::array<Need, 8> kNeeds{{{"cmap", 4, true},
                                       {"glyf", 0, true},
                                       {"kern", 0, false}}};
 
+// The outline reader, on meeting a contour that starts with a point off the curve, looks at the
+// point after it; when that contour starts at the glyph's last point there is none, and it reads
+// past its array. Real outlines never end in a lone off-curve point.
+std::string checkSimpleGlyph(const std::uint8_t* glyf, std::uint64_t from, std::uint64_t to) {
+  const std::uint64_t contours = be16(glyf + from);
+  if (contours == 0) return {};
+  std::uint64_t at = from + 10;
+  if (at + 2 * contours + 2 > to) return "has a cut-off glyph";
+  const auto endOf = [&](std::uint64_t k) { return std::uint64_t{be16(glyf + at + 2 * k)}; };
+  const std::uint64_t points = endOf(contours - 1) + 1;
+  // Contours start where the one before ends, as long as the ends go forward.
+  std::uint64_t lastStart = 0;
+  for (std::uint64_t k = 0; k + 1 < contours; ++k) {
+    const std::uint64_t next = endOf(k) + 1;
+    if (next <= lastStart || next >= points) break;
+    lastStart = next;
+  }
+  if (lastStart != points - 1) return {};
+  at += 2 * contours;
+  at += 2 + be16(glyf + at);  // the instructions
+  std::uint8_t flags = 0;
+  for (std::uint64_t i = 0; i < points;) {
+    if (at >= to) return "has a cut-off glyph";
+    flags = glyf[at++];
+    std::uint64_t repeats = 0;
+    if (flags & 8) {
+      if (at >= to) return "has a cut-off glyph";
+      repeats = glyf[at++];
+    }
+    i += 1 + repeats;
+  }
+  if (!(flags & 1)) return "has a glyph ending in a lone point off its curve";
+  return {};
+}
+
 // A composite glyph is drawn from other glyphs, recursively: one that contains itself, or
 // nests without end, would recurse until the stack ran out.
 std::string checkComposites(const std::uint8_t* glyf, const std::vector<std::uint64_t>& starts) {
@@ -57,7 +92,10 @@ std::string checkComposites(const std::uint8_t* glyf, const std::vector<std::uin
     };
     if (corner(from + 2) > corner(from + 6) || corner(from + 4) > corner(from + 8))
       return "has a glyph whose box is inside out";
-    if (static_cast<std::int16_t>(be16(glyf + from)) >= 0) continue;  // a simple glyph
+    if (static_cast<std::int16_t>(be16(glyf + from)) >= 0) {  // a simple glyph
+      if (std::string why = checkSimpleGlyph(glyf, from, to); !why.empty()) return why;
+      continue;
+    }
     std::uint64_t at = from + 10;
     for (bool more = true; more;) {
       if (at + 4 > to) return "has a cut-off composite glyph";

@@ -75,6 +75,8 @@ TEST(NetImageDecode, RefusesBadInputWithAReason) {
   // Tables may also come between scans, after the coded data.
   std::string overfullAfterScan = jpeg;
   overfullAfterScan.insert(jpeg.size() - 2, overfullHuffmanTable());
+  // Cut off within its counts: the decoder reads zeros for the rest and keeps what it has.
+  const std::string cutInCounts = jpeg.substr(0, firstTable + 5) + std::string(3, '\xff');
   struct Case {
     const char* name;
     std::string bytes;
@@ -101,6 +103,10 @@ TEST(NetImageDecode, RefusesBadInputWithAReason) {
       {"jpeg table of more than 256 codes", overfullInHeader, {}, "more than 256 codes"},
       {"jpeg table of more than 256 codes after a scan",
        overfullAfterScan,
+       {},
+       "more than 256 codes"},
+      {"jpeg table of more than 256 codes cut off in its counts",
+       cutInCounts,
        {},
        "more than 256 codes"},
       {"jpeg segment too short", std::string("\xff\xd8\xff\xe0\x00\x01", 6), {}, "corrupt"},

@@ -284,6 +284,35 @@ std::size_t recordOf(const std::vector<unsigned char>& b, const char* tag) {
   return 0;
 }
 
+std::size_t be16(const std::vector<unsigned char>& b, std::size_t at) {
+  return std::size_t{b[at]} << 8 | b[at + 1];
+}
+
+// The first outline of two or more contours made to end in a contour of one point off the curve.
+void endInALoneOffCurvePoint(std::vector<unsigned char>& b) {
+  const std::size_t glyf = be32(b, recordOf(b, "glyf") + 8);
+  const std::size_t loca = be32(b, recordOf(b, "loca") + 8);
+  const bool longOffsets = be16(b, be32(b, recordOf(b, "head") + 8) + 50) == 1;
+  for (std::size_t g = 0;; ++g) {
+    const std::size_t at = glyf + (longOffsets ? be32(b, loca + 4 * g) : 2 * be16(b, loca + 2 * g));
+    const std::size_t contours = be16(b, at);
+    if (contours < 2 || contours >= 0x8000) continue;
+    const std::size_t ends = at + 10, points = be16(b, ends + 2 * (contours - 1)) + 1;
+    b[ends + 2 * (contours - 2)] = static_cast<unsigned char>((points - 2) >> 8);
+    b[ends + 2 * (contours - 2) + 1] = static_cast<unsigned char>(points - 2);
+    std::size_t flag = ends + 2 * contours;
+    flag += 2 + be16(b, flag);
+    for (std::size_t i = 0;;) {
+      const std::size_t repeats = (b[flag] & 8) ? b[flag + 1] : 0;
+      i += 1 + repeats;
+      if (i >= points) break;
+      flag += repeats ? 2 : 1;
+    }
+    b[flag] &= 0xfe;
+    return;
+  }
+}
+
 // A real font's header, then damage the parser would read past: each is refused with a reason.
 TEST(FontLoad, DamagedTablesAreRefusedBeforeTheParserSeesThem) {
   const auto good = fontBytes();
@@ -311,6 +340,8 @@ TEST(FontLoad, DamagedTablesAreRefusedBeforeTheParserSeesThem) {
          b[head + 18] = b[head + 19] = 0;
        },
        "has an em of 0 units"},
+      {"a glyph ending in a lone point off its curve", endInALoneOffCurvePoint,
+       "has a glyph ending in a lone point off its curve"},
       {"no glyph outlines",
        [](auto& b) { std::copy_n("glyx", 4, b.begin() + recordOf(b, "glyf")); },
        "has no 'glyf' table"},
