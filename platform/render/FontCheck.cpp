@@ -102,6 +102,8 @@ std::string checkComposites(const std::uint8_t* glyf, const std::vector<std::uin
       const std::uint16_t flags = be16(glyf + at);
       const std::uint16_t part = be16(glyf + at + 2);
       if (part >= glyphs) return "has a composite glyph made of a glyph that does not exist";
+      // Parts placed by matching points rather than by offsets stop the outline reader dead.
+      if (!(flags & 0x2)) return "has a composite glyph whose parts are placed by points";
       parts[g].push_back(part);
       at += 4 + ((flags & 0x1) ? 4 : 2) +
             ((flags & 0x8)    ? 2

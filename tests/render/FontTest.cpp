@@ -288,6 +288,19 @@ std::size_t be16(const std::vector<unsigned char>& b, std::size_t at) {
   return std::size_t{b[at]} << 8 | b[at + 1];
 }
 
+// The first composite glyph's first part placed by matching points instead of by an offset.
+void placeACompositePartByPoints(std::vector<unsigned char>& b) {
+  const std::size_t glyf = be32(b, recordOf(b, "glyf") + 8);
+  const std::size_t loca = be32(b, recordOf(b, "loca") + 8);
+  const bool longOffsets = be16(b, be32(b, recordOf(b, "head") + 8) + 50) == 1;
+  for (std::size_t g = 0;; ++g) {
+    const std::size_t at = glyf + (longOffsets ? be32(b, loca + 4 * g) : 2 * be16(b, loca + 2 * g));
+    if (be16(b, at) < 0x8000) continue;
+    b[at + 11] &= static_cast<unsigned char>(~0x2);
+    return;
+  }
+}
+
 // The first outline of two or more contours made to end in a contour of one point off the curve.
 void endInALoneOffCurvePoint(std::vector<unsigned char>& b) {
   const std::size_t glyf = be32(b, recordOf(b, "glyf") + 8);
@@ -342,6 +355,8 @@ TEST(FontLoad, DamagedTablesAreRefusedBeforeTheParserSeesThem) {
        "has an em of 0 units"},
       {"a glyph ending in a lone point off its curve", endInALoneOffCurvePoint,
        "has a glyph ending in a lone point off its curve"},
+      {"a composite glyph placed by points", placeACompositePartByPoints,
+       "whose parts are placed by points"},
       {"no glyph outlines",
        [](auto& b) { std::copy_n("glyx", 4, b.begin() + recordOf(b, "glyf")); },
        "has no 'glyf' table"},
