@@ -1,13 +1,13 @@
-// Picture decoding with stb_image. The declared size is read from the header first, so a huge
-// picture is refused, with that reason, before any pixel memory is allocated.
+// Picture decoding. The declared size is read from the header first, so a huge picture is
+// refused, with that reason, before any pixel memory is allocated; the decoders come after.
 #include "platform/net/ImageDecode.h"
-
-#include <stb/stb_image.h>
 
 #include <climits>
 #include <cstring>
 #include <memory>
 #include <optional>
+
+#include "platform/net/PictureCodecs.h"
 
 namespace platform {
 namespace {
@@ -31,8 +31,7 @@ unsigned be16(std::string_view b, std::size_t i) {
   return byteAt(b, i) << 8 | byteAt(b, i + 1);
 }
 
-// stb_image's own header check folds "too large" into "unknown image type", so the size is
-// read here to give the real reason.
+// Read here so a picture too large is refused with that reason before a decoder sees it.
 std::optional<Size> pngSize(std::string_view b) {
   if (b.size() < 24 || b.substr(12, 4) != "IHDR") return std::nullopt;
   auto be32 = [&](std::size_t i) { return std::uint64_t{be16(b, i)} << 16 | be16(b, i + 2); };
@@ -62,11 +61,11 @@ std::optional<Size> jpegSize(std::string_view b) {
   return std::nullopt;
 }
 
-// stb_image fills a Huffman table's 256 code slots with as many codes as the table's sixteen
-// counts add up to, up to 4080, without comparing: more than 256 writes past the table. Every
-// table the decoder would read, wherever it sits, is looked at the way the decoder finds it:
-// segments by their lengths, bytes between them skipped to the next 0xFF, and a scan's coded
-// data up to the first marker other than a stuffed zero or a restart.
+// The browser build's decoder fills a Huffman table's 256 code slots with as many codes as the
+// table's sixteen counts add up to, up to 4080, without comparing: more than 256 writes past the
+// table. Every table the decoder would read, wherever it sits, is looked at the way the decoder
+// finds it: segments by their lengths, bytes between them skipped to the next 0xFF, and a scan's
+// coded data up to the first marker other than a stuffed zero or a restart.
 bool jpegHuffmanTablesFit(std::string_view b) {
   std::size_t pos = 2;
   bool inScan = false;
@@ -103,9 +102,9 @@ bool jpegHuffmanTablesFit(std::string_view b) {
   return true;
 }
 
-// stb_image grows its buffer for the compressed data by a chunk's declared length before it
-// reads the chunk, so a few bytes claiming a chunk of a gigabyte cost gigabytes. Every chunk
-// must lie inside the file.
+// The browser build's decoder grows its buffer for the compressed data by a chunk's declared length
+// before it reads the chunk, so a few bytes claiming a chunk of a gigabyte cost gigabytes. Every
+// chunk must lie inside the file.
 bool pngChunksFit(std::string_view b) {
   std::uint64_t pos = 8;
   while (pos + 8 <= b.size()) {
@@ -116,10 +115,6 @@ bool pngChunksFit(std::string_view b) {
   }
   return true;
 }
-
-struct StbFree {
-  void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
-};
 
 std::shared_ptr<engine::Picture> makeErrorPicture() {
   constexpr int kSize = 64;
@@ -164,18 +159,15 @@ DecodedImage decodeImage(std::string_view bytes, const ImageLimits& limits) {
   if (isJpeg(bytes) && !jpegHuffmanTablesFit(bytes))
     return {nullptr, "corrupt picture: a Huffman table holds more than 256 codes"};
 
-  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-  const int length = static_cast<int>(bytes.size());
-  int width = 0, height = 0, channels = 0;
-
-  std::unique_ptr<stbi_uc, StbFree> pixels(
-      stbi_load_from_memory(data, length, &width, &height, &channels, 4));
-  if (!pixels) return {nullptr, std::string("corrupt picture: ") + stbi_failure_reason()};
+  codecs::Pixels pixels;
+  const bool decoded = isPng(bytes) ? codecs::decodePng(bytes, limits.maxSide, pixels)
+                                    : codecs::decodeJpeg(bytes, limits.maxSide, pixels);
+  if (!decoded) return {nullptr, "corrupt picture: " + pixels.error};
 
   auto image = std::make_shared<engine::Picture>();
-  image->width = width;
-  image->height = height;
-  image->rgba.assign(pixels.get(), pixels.get() + static_cast<std::size_t>(width) * height * 4);
+  image->width = pixels.width;
+  image->height = pixels.height;
+  image->rgba = std::move(pixels.rgba);
   return {std::move(image), {}};
 }
 
