@@ -18,6 +18,12 @@ namespace {
 
 using nlohmann::json;
 
+// Status text shows what a server sent: bytes that are not UTF-8 become replacement marks
+// instead of an exception.
+std::string textOf(const json& value) {
+  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 // No push service configured: nothing registers, every post fails, and the game plays on.
 class NoPushService : public platform::PushBase {
  public:
@@ -139,7 +145,7 @@ void PushManager::HandleNotificationReceived(const platform::PushNotification& n
   setStatus("Notification received with text: " + notification.body);
   if (notification.additionalData.is_object()) {
     engine::log::info("[HandleNotificationReceived] message " + notification.body +
-                      ", additionalData: " + notification.additionalData.dump());
+                      ", additionalData: " + textOf(notification.additionalData));
   } else {
     engine::log::info("[HandleNotificationReceived] Additional Data == null");
   }
@@ -176,9 +182,8 @@ void PushManager::Push_subscriptionObserver(
   const auto describe = [](const platform::PushSubscriptionState& s) {
     return json{{"subscribed", s.subscribed}, {"userId", s.userId}};
   };
-  engine::log::info(
-      "stateChanges: " +
-      json{{"from", describe(stateChanges.from)}, {"to", describe(stateChanges.to)}}.dump());
+  engine::log::info("stateChanges: " + textOf(json{{"from", describe(stateChanges.from)},
+                                                   {"to", describe(stateChanges.to)}}));
   engine::log::info("stateChanges.to.userId: " + stateChanges.to.userId);
   engine::log::info(std::string("stateChanges.to.subscribed: ") +
                     trueFalse(stateChanges.to.subscribed));
@@ -206,8 +211,8 @@ void PushManager::manualNotification() {
           setStatus(
               "Notification posted successful! Delayed by about 30 secounds to give you time to "
               "press the home button to see a notification vs an in-app alert.\n" +
-              answer.dump());
+              textOf(answer));
         },
-        [](const json& answer) { setStatus("Notification failed to post:\n" + answer.dump()); });
+        [](const json& answer) { setStatus("Notification failed to post:\n" + textOf(answer)); });
   });
 }
