@@ -19,7 +19,7 @@ namespace engine {
 
 namespace {
 // Small first chunks keep the many classes with one or two components cheap; doubling up to
-// this size keeps big scenes in few, long runs.
+// this size keeps big scenes in few, long runs. A class bigger than a chunk gets one per slot.
 constexpr std::size_t kFirstChunkSlots = 4;
 constexpr std::size_t kMostChunkBytes = 64 * 1024;
 }  // namespace
@@ -40,9 +40,9 @@ void* ComponentPool::acquire() {
     free_.pop_back();
   } else {
     if (chunks_.empty() || usedInLast_ == chunks_.back().slots) {
-      const std::size_t most = std::max(kFirstChunkSlots, kMostChunkBytes / stride_);
+      const std::size_t most = std::max(std::size_t{1}, kMostChunkBytes / stride_);
       const std::size_t slots =
-          chunks_.empty() ? kFirstChunkSlots : std::min(most, chunks_.back().slots * 2);
+          std::min(most, chunks_.empty() ? kFirstChunkSlots : chunks_.back().slots * 2);
       auto* memory =
           static_cast<std::byte*>(::operator new (slots* stride_, std::align_val_t{align_}));
       // Reserved before the chunk joins, so that releasing later never has to grow the list.

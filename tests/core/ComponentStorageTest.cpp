@@ -94,6 +94,17 @@ TEST(ComponentStorage, WideAndMultiplyInheritedClassesGetTheirOwnSlotsBack) {
   expectSlotsAlignedAndReused<SecondBase>("SecondBase");
 }
 
+TEST(ComponentStorage, AClassBiggerThanAChunkTakesNoMoreThanItUses) {
+  struct Huge : Component {
+    char bytes[100 * 1024] = {};
+  };
+  World w;
+  SceneObject* o = w.createObject("huge");
+  o->addComponent<Huge>();
+  o->addComponent<Huge>();
+  EXPECT_EQ(poolOf<Huge>().chunkCount(), 2u) << "one slot per chunk, none made ahead";
+}
+
 TEST(ComponentStorage, AComponentMadeWithPlainNewIsDeletedAsSuch) {
   struct Plain : Component {};
   World w;
