@@ -2,6 +2,7 @@
 #include "engine/core/ComponentPool.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "engine/core/Component.h"
 
@@ -36,6 +37,7 @@ void* ComponentPool::acquire() {
   std::lock_guard lock(mutex_);
   void* slot = nullptr;
   if (!free_.empty()) {
+    std::pop_heap(free_.begin(), free_.end(), std::greater<void*>{});
     slot = free_.back();
     free_.pop_back();
   } else {
@@ -64,6 +66,7 @@ void ComponentPool::release(void* slot) {
   std::lock_guard lock(mutex_);
   ASAN_POISON_MEMORY_REGION(slot, stride_);
   free_.push_back(slot);
+  std::push_heap(free_.begin(), free_.end(), std::greater<void*>{});
   if (--live_ == 0) freeChunks();
 }
 

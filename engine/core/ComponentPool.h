@@ -15,8 +15,9 @@ namespace engine {
 class Component;
 
 // Slots of one size in chunks that never move, so a component's address holds while it lives.
-// A released slot is taken by the next acquire; a pool whose last slot is released hands its
-// chunks back to the heap, so a level's high-water mark does not outlast the level.
+// Released slots are taken again lowest first: the components made after a wave of destruction
+// still go up through memory, and the live ones stay packed. A pool whose last slot is released
+// hands its chunks back to the heap, so a level's high-water mark does not outlast the level.
 class ComponentPool {
  public:
   ComponentPool(std::size_t slotSize, std::size_t slotAlign);
@@ -44,7 +45,7 @@ class ComponentPool {
   std::size_t stride_;
   std::size_t align_;
   std::vector<Chunk> chunks_;
-  std::vector<void*> free_;
+  std::vector<void*> free_;     // a heap, lowest address on top
   std::size_t usedInLast_ = 0;  // slots of the newest chunk handed out at least once
   std::size_t live_ = 0;
 };

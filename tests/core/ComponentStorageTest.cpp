@@ -62,6 +62,17 @@ TEST(ComponentStorage, AClassKeepsItsComponentsSideBySideAndReusesAFreedSlot) {
   EXPECT_EQ(poolOf<Dense>().chunkCount(), 0u) << "an empty class keeps no storage";
 }
 
+TEST(ComponentStorage, AfterAWaveOfDestructionNewComponentsGoUpThroughMemory) {
+  struct Wave : Component {};
+  World w;
+  SceneObject* o = w.createObject("wave");
+  std::vector<Wave*> made;
+  for (int i = 0; i < 4; ++i) made.push_back(o->addComponent<Wave>());  // the first chunk
+  for (int i : {3, 0, 2}) made[i]->destroy();
+  w.step(1 / 60.0f);
+  for (int i : {0, 2, 3}) EXPECT_EQ(o->addComponent<Wave>(), made[i]) << "slot " << i;
+}
+
 // A class aligned wider than the heap's default, and one whose Component base is not at its
 // start: the pool must hand out aligned slots and take back the class's own start.
 struct alignas(64) Wide : Component {
