@@ -49,6 +49,7 @@ struct MeshDraw {
 // Canvas pixels on the 1280x720 reference, origin at the bottom-left.
 struct Rect {
   float x = 0, y = 0, width = 0, height = 0;
+  friend bool operator==(const Rect&, const Rect&) = default;
 };
 
 // A skinned shape, drawn from its signed distance in a single quad so it stays crisp at any
@@ -63,6 +64,7 @@ struct UiShape {
   glm::vec4 borderColor{0.0f, 0.0f, 0.0f, 1.0f};
   float shadow = 0.0f;    // soft drop shadow below the shape, canvas pixels
   float gradient = 0.0f;  // 0..1: how much lighter the top is than the bottom
+  friend bool operator==(const UiShape&, const UiShape&) = default;
 };
 
 struct UiImage {
@@ -71,6 +73,8 @@ struct UiImage {
   PicturePtr sprite;  // null: a plain colour rectangle
   float fill = 1.0f;  // 0..1 of the width shown from the left (a loading bar)
   UiShape shape;
+  // The same picture object: pictures are never changed once shared.
+  friend bool operator==(const UiImage&, const UiImage&) = default;
 };
 
 enum class TextAlign { Left, Center, Right };
@@ -88,6 +92,7 @@ struct UiText {
   bool icon = false;  // drawn from the icon font (the text is an icon's code point)
   // Text too big for its rect shrinks, down to this size (0: it never shrinks).
   float minFontSize = 0.0f;
+  friend bool operator==(const UiText&, const UiText&) = default;
 };
 
 // A small 3D scene drawn into a rectangle of the UI, in its place in the UI's order: a figure
@@ -95,6 +100,7 @@ struct UiText {
 struct UiView {
   Rect rect;
   int view = -1;
+  friend bool operator==(const UiView&, const UiView&) = default;
 };
 
 using UiDraw = std::variant<UiImage, UiText, UiView>;

@@ -78,10 +78,12 @@ namespace {
 // over every pixel, the dearest part of such a frame: the view is then drawn plainly.
 constexpr float kVeilAlpha = 0.5f;
 
-bool veiled(const FrameData& frame, glm::ivec2 size) {
+}  // namespace
+
+std::size_t rendering::veilAt(const FrameData& frame, glm::ivec2 size) {
   const CanvasMapping canvas = CanvasMapping::forViewport(glm::vec2(size));
-  for (const UiDraw& item : frame.ui) {
-    const auto* image = std::get_if<UiImage>(&item);
+  for (std::size_t i = 0; i < frame.ui.size(); ++i) {
+    const auto* image = std::get_if<UiImage>(&frame.ui[i]);
     if (!image || image->sprite || image->shape.kind != UiShapeKind::Plain ||
         !(image->color.a >= kVeilAlpha) || image->fill < 1.0f)
       continue;
@@ -89,12 +91,10 @@ bool veiled(const FrameData& frame, glm::ivec2 size) {
     const glm::vec2 max =
         canvas.toPixels({image->rect.x + image->rect.width, image->rect.y + image->rect.height});
     if (min.x <= 0.0f && min.y <= 0.0f && max.x >= float(size.x) && max.y >= float(size.y))
-      return true;
+      return i;
   }
-  return false;
+  return frame.ui.size();
 }
-
-}  // namespace
 
 void Renderer::draw(const FrameData& frame, const MeshLibrary& meshes) {
   State& s = *s_;
@@ -104,6 +104,7 @@ void Renderer::draw(const FrameData& frame, const MeshLibrary& meshes) {
   s.stats.drawCalls = 0;
   s.stats.meshInstances = 0;
   s.stats.uiQuads = 0;
+  s.stats.uiFromLayer = false;
   s.stats.culled = 0;
   glm::ivec2 size = s.window->drawableSize();
   if (size.x <= 0 || size.y <= 0) return;  // minimised
@@ -113,7 +114,8 @@ void Renderer::draw(const FrameData& frame, const MeshLibrary& meshes) {
   glDepthMask(GL_TRUE);
   s.library = &meshes;
   if (!s.overdrawMode()) s.prepareViews(frame, size);
-  const glm::ivec2 sceneSize = s.bindSceneTarget(size, !s.overdrawMode() && veiled(frame, size));
+  const std::size_t veil = s.overdrawMode() ? frame.ui.size() : rendering::veilAt(frame, size);
+  const glm::ivec2 sceneSize = s.bindSceneTarget(size, veil < frame.ui.size());
   // The sky is the clear: one cheap pass, with nothing shaded behind the scene.
   const glm::vec4 sky = s.overdrawMode() ? glm::vec4(0.0f) : frame.camera.clearColor;
   glClearColor(sky.r, sky.g, sky.b, 1.0f);
@@ -122,7 +124,7 @@ void Renderer::draw(const FrameData& frame, const MeshLibrary& meshes) {
 
   s.drawScene(frame, meshes, sceneSize);
   s.finishSceneTarget(size);
-  if (!s.overdrawMode()) s.drawUi(frame, size);
+  if (!s.overdrawMode()) s.drawUi(frame, size, veil);
   s.library = nullptr;
   if (std::string e = gl::takeError(); !e.empty() && !s.warnedGlError) {
     s.warnedGlError = true;  // once: a broken driver would otherwise flood the log

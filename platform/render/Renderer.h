@@ -32,6 +32,8 @@ struct RenderStats {
   int meshInstances = 0;     // last frame, drawn
   int culled = 0;            // last frame, outside the view and skipped
   int uiQuads = 0;           // last frame, images and glyphs
+  bool uiFromLayer = false;  // last frame's page was laid on as kept, not drawn again
+  long uiLayerDraws = 0;     // since the renderer was made: pages drawn to be kept
   std::size_t textures = 0;  // images held on the GPU now
   long textureUploads = 0;   // since the renderer was made
   // The colour and depth bytes of the 3D view's and the page figures' own targets, now (the

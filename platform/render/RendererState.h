@@ -132,6 +132,22 @@ struct ViewTarget {
   std::uint64_t lastUsed = 0;
 };
 
+// Where a page's dark veil lies in the frame's UI (see Renderer.cpp), its size if there is none.
+std::size_t veilAt(const engine::render::FrameData& frame, glm::ivec2 size);
+
+// A page's UI drawn once over nothing and kept while it stays the same: its colours are
+// premultiplied, what it covers in alpha, so laying it on the 3D view is one blend over the
+// window, the page's dark veil folded in. It holds the UI up to its first figure, whose scene
+// moves on its own: the figure and what follows it are drawn each frame.
+struct UiLayer {
+  gl::Name fbo, texture;
+  glm::ivec2 size{0};
+  std::vector<engine::render::UiDraw> ui;  // the items it holds, or is waiting to hold
+  glm::ivec2 uiSize{0};                    // the window size `ui` was seen at
+  int steadyFrames = 0;                    // frames since `ui` last changed
+  bool drawn = false;                      // the texture holds `ui`
+};
+
 }  // namespace platform::rendering
 
 namespace platform {
@@ -166,6 +182,7 @@ struct Renderer::State {
   bool sceneTargetBound = false;                   // this frame's 3D view is drawn into sceneTarget
   std::vector<rendering::ViewTarget> viewTargets;  // one per UI view of a frame, in order
   std::vector<bool> viewsReady;  // this frame's: drawn into its target by prepareViews
+  rendering::UiLayer uiLayer;
 
   gl::Name whiteTexture;
   gl::Name instanceBuffer;
@@ -219,7 +236,15 @@ struct Renderer::State {
   void drawScene(const engine::render::FrameData& frame, const engine::render::MeshLibrary& library,
                  glm::ivec2 size);
   // The UI pass (UiPass.cpp) and the text atlases it draws from (TextAtlases.cpp).
-  void drawUi(const engine::render::FrameData& frame, glm::ivec2 size);
+  // `veil`: where the UI lays a page's dark veil over the whole window, past its end if not.
+  void drawUi(const engine::render::FrameData& frame, glm::ivec2 size, std::size_t veil);
+  // The UI's items from `from` up to `to` (past the end: all the rest).
+  void drawUiItems(const engine::render::FrameData& frame, glm::ivec2 size, std::size_t from = 0,
+                   std::size_t to = std::size_t(-1));
+  // A page's first items laid on from its kept layer (UiLayer.cpp); answers how many, 0 when
+  // this frame's UI is drawn as it is (not a page, just changed, or no layer to be had).
+  std::size_t layUiLayer(const engine::render::FrameData& frame, glm::ivec2 size, std::size_t veil);
+  bool bindUiLayer(glm::ivec2 size);
   void addQuad(glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uvMax, glm::vec4 color,
                GLuint texture, bool coverage, bool opaque, glm::ivec2 size,
                const engine::render::UiShape& shape = {});

@@ -201,8 +201,21 @@ void Renderer::State::beginUi(glm::ivec2 size) {
   glActiveTexture(GL_TEXTURE0);
 }
 
-void Renderer::State::drawUi(const FrameData& frame, glm::ivec2 size) {
-  if (frame.ui.empty()) return;
+void Renderer::State::drawUi(const FrameData& frame, glm::ivec2 size, std::size_t veil) {
+  // Only a page pays for its layer: it replaces the veil's blend over the window, and its
+  // panels and text are then not drawn again while they stay the same.
+  std::size_t from = 0;
+  if (veil < frame.ui.size())
+    from = layUiLayer(frame, size, veil);
+  else if (uiLayer.fbo || !uiLayer.ui.empty())
+    uiLayer = {};  // its memory back while no page is up
+  drawUiItems(frame, size, from);
+}
+
+void Renderer::State::drawUiItems(const FrameData& frame, glm::ivec2 size, std::size_t from,
+                                  std::size_t to) {
+  to = std::min(to, frame.ui.size());
+  if (from >= to) return;
   beginUi(size);
 
   const CanvasMapping canvas = CanvasMapping::forViewport(glm::vec2(size));
@@ -212,8 +225,13 @@ void Renderer::State::drawUi(const FrameData& frame, glm::ivec2 size) {
   };
   uiVertices.clear();
   uiBatches.clear();
-  std::size_t viewSlot = 0;  // counted as prepareViews counts them
-  for (const UiDraw& item : frame.ui) {
+  // Views are counted as prepareViews counts them.
+  const auto first = frame.ui.begin() + std::ptrdiff_t(from);
+  const auto last = frame.ui.begin() + std::ptrdiff_t(to);
+  std::size_t viewSlot = std::size_t(std::count_if(
+      frame.ui.begin(), first, [](const UiDraw& d) { return std::holds_alternative<UiView>(d); }));
+  for (auto it = first; it != last; ++it) {
+    const UiDraw& item = *it;
     if (const auto* image = std::get_if<UiImage>(&item)) {
       if (!valid(image->rect) || !(image->color.a > 0.0f)) continue;
       float fill = std::isfinite(image->fill) ? std::clamp(image->fill, 0.0f, 1.0f) : 0.0f;
