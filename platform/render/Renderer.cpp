@@ -115,16 +115,25 @@ void Renderer::draw(const FrameData& frame, const MeshLibrary& meshes) {
   s.library = &meshes;
   if (!s.overdrawMode()) s.prepareViews(frame, size);
   const std::size_t veil = s.overdrawMode() ? frame.ui.size() : rendering::veilAt(frame, size);
+  const std::size_t kept = s.overdrawMode() ? 0 : s.prepareUiLayer(frame, size, veil);
   const glm::ivec2 sceneSize = s.bindSceneTarget(size, veil < frame.ui.size());
+  // A kept page's veil is laid on as the 3D view is shaded, with no pass of its own.
+  s.sceneVeil = kept > 0 ? s.uiLayer.veil : rendering::kNoVeil;
   // The sky is the clear: one cheap pass, with nothing shaded behind the scene.
-  const glm::vec4 sky = s.overdrawMode() ? glm::vec4(0.0f) : frame.camera.clearColor;
+  const glm::vec3 sky = s.overdrawMode() ? glm::vec3(0.0f)
+                                         : glm::vec3(frame.camera.clearColor) * s.sceneVeil.a +
+                                               glm::vec3(s.sceneVeil);
   glClearColor(sky.r, sky.g, sky.b, 1.0f);
   glClearDepthf(1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   s.drawScene(frame, meshes, sceneSize);
+  s.sceneVeil = rendering::kNoVeil;  // a page's figures are drawn as they are
   s.finishSceneTarget(size);
-  if (!s.overdrawMode()) s.drawUi(frame, size, veil);
+  if (!s.overdrawMode()) {
+    if (kept > 0) s.layUiLayer(size);
+    s.drawUiItems(frame, size, kept);
+  }
   s.library = nullptr;
   if (std::string e = gl::takeError(); !e.empty() && !s.warnedGlError) {
     s.warnedGlError = true;  // once: a broken driver would otherwise flood the log

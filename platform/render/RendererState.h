@@ -3,6 +3,8 @@
 // and Readback (.cpp). Only those files include it.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -92,7 +94,7 @@ struct SceneBatch {
 struct MeshProgram {
   gl::Name program;
   GLint uViewProjection = -1, uTexture = -1, uToLight = -1, uLightColor = -1, uAmbient = -1,
-        uCameraPosition = -1, uForward = -1, uFogColor = -1, uFog = -1;
+        uCameraPosition = -1, uForward = -1, uFogColor = -1, uFog = -1, uVeil = -1;
 };
 
 struct UiProgram {
@@ -135,10 +137,19 @@ struct ViewTarget {
 // Where a page's dark veil lies in the frame's UI (see Renderer.cpp), its size if there is none.
 std::size_t veilAt(const engine::render::FrameData& frame, glm::ivec2 size);
 
+// A UI colour channel as the vertex carries it.
+inline std::uint8_t toByte(float v) {
+  return std::isfinite(v) ? std::uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)) : 0;
+}
+
+// A veil as an affine map of the colour under it: c * a + rgb (rgb the veil's colour times its
+// alpha, a what it lets through). No veil: {0, 0, 0, 1}.
+constexpr glm::vec4 kNoVeil{0.0f, 0.0f, 0.0f, 1.0f};
+
 // A page's UI drawn once over nothing and kept while it stays the same: its colours are
-// premultiplied, what it covers in alpha, so laying it on the 3D view is one blend over the
-// window, the page's dark veil folded in. It holds the UI up to its first figure, whose scene
-// moves on its own: the figure and what follows it are drawn each frame.
+// premultiplied, what it covers in alpha. It holds the UI up to its first figure, whose scene
+// moves on its own: the figure and what follows it are drawn each frame. The page's veil is
+// then laid on by the 3D view's own shading, and the layer only where the rest of it lies.
 struct UiLayer {
   gl::Name fbo, texture;
   glm::ivec2 size{0};
@@ -146,6 +157,13 @@ struct UiLayer {
   glm::ivec2 uiSize{0};                    // the window size `ui` was seen at
   int steadyFrames = 0;                    // frames since `ui` last changed
   bool drawn = false;                      // the texture holds `ui`
+  glm::vec4 veil = kNoVeil;                // the veil the 3D view is shaded through
+  // Window tiles something besides the veil was drawn on, while the layer is drawn; then the
+  // same as rectangles (x, y, width, height) for the scissor.
+  std::vector<std::uint8_t> tiles;
+  glm::ivec2 tileCount{0};
+  bool marking = false;
+  std::vector<glm::ivec4> parts;
 };
 
 }  // namespace platform::rendering
@@ -176,6 +194,12 @@ struct Renderer::State {
   // A UI view's own target over the page: filtered, or resolved and laid on as it is.
   EdgeProgram viewEdge, viewCopy;
   gl::Name screenVao;  // no attributes: the full-window triangle comes from gl_VertexID
+  struct LayerProgram {
+    gl::Name program;
+    GLint uLayer = -1, uVeil = -1;
+  };
+  LayerProgram uiLayerProgram;
+  glm::vec4 sceneVeil = rendering::kNoVeil;  // what drawScene shades the 3D view through
 
   Quality quality;
   rendering::SceneTarget sceneTarget;
@@ -236,15 +260,19 @@ struct Renderer::State {
   void drawScene(const engine::render::FrameData& frame, const engine::render::MeshLibrary& library,
                  glm::ivec2 size);
   // The UI pass (UiPass.cpp) and the text atlases it draws from (TextAtlases.cpp).
-  // `veil`: where the UI lays a page's dark veil over the whole window, past its end if not.
-  void drawUi(const engine::render::FrameData& frame, glm::ivec2 size, std::size_t veil);
-  // The UI's items from `from` up to `to` (past the end: all the rest).
+  // The UI's items from `from` up to `to` (past the end: all the rest); with `skip`, that one
+  // is not marked on the kept layer's tiles.
   void drawUiItems(const engine::render::FrameData& frame, glm::ivec2 size, std::size_t from = 0,
-                   std::size_t to = std::size_t(-1));
-  // A page's first items laid on from its kept layer (UiLayer.cpp); answers how many, 0 when
-  // this frame's UI is drawn as it is (not a page, just changed, or no layer to be had).
-  std::size_t layUiLayer(const engine::render::FrameData& frame, glm::ivec2 size, std::size_t veil);
+                   std::size_t to = std::size_t(-1), std::size_t skip = std::size_t(-1));
+  // A page's kept layer (UiLayer.cpp), before the 3D view: drawn again if the page has held
+  // still since it changed. `veil` is where the UI lays its dark veil over the whole window,
+  // past its end if nowhere. Answers how many of the UI's first items the layer holds this
+  // frame, 0 when the UI is to be drawn as it is (no page, just changed, no layer to be had).
+  std::size_t prepareUiLayer(const engine::render::FrameData& frame, glm::ivec2 size,
+                             std::size_t veil);
+  void layUiLayer(glm::ivec2 size);  // over the 3D view
   bool bindUiLayer(glm::ivec2 size);
+  void markLayerTiles(glm::vec2 min, glm::vec2 max);
   void addQuad(glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uvMax, glm::vec4 color,
                GLuint texture, bool coverage, bool opaque, glm::ivec2 size,
                const engine::render::UiShape& shape = {});

@@ -217,6 +217,7 @@ void Renderer::State::drawScene(const FrameData& frame, const MeshLibrary& libra
     glUniform3fv(p->uFogColor, 1, glm::value_ptr(frame.fog.color));
     glUniform3f(p->uFog, frame.fog.end, 1.0f / fogRange, frame.fog.enabled ? 1.0f : 0.0f);
     glUniform1i(p->uTexture, 0);
+    glUniform4fv(p->uVeil, 1, glm::value_ptr(sceneVeil));
   }
   glActiveTexture(GL_TEXTURE0);
   const MeshProgram* current = nullptr;

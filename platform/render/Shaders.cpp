@@ -59,6 +59,7 @@ in vec2 vUv;
 uniform sampler2D uTexture;
 uniform vec3 uFogColor;
 uniform vec3 uFog;  // end, 1 / (end - start), on (0 or 1)
+uniform vec4 uVeil;  // a page's veil over the view: colour * a + rgb, on the colour as stored
 out vec4 fragColor;
 )";
 
@@ -66,7 +67,7 @@ const char* kMeshFragmentPlain = R"(
 void main() {
   vec3 lit = gl_FrontFacing ? vFront : vBack;
   float fog = clamp((vDepth - uFog.x) * uFog.y + 1.0, 0.0, 1.0) * uFog.z;
-  fragColor = vec4(mix(lit, uFogColor, fog), vAlpha);
+  fragColor = vec4(clamp(mix(lit, uFogColor, fog), 0.0, 1.0) * uVeil.a + uVeil.rgb, vAlpha);
 }
 )";
 
@@ -75,7 +76,7 @@ void main() {
   vec4 t = texture(uTexture, vUv);
   vec3 lit = (gl_FrontFacing ? vFront : vBack) * t.rgb;
   float fog = clamp((vDepth - uFog.x) * uFog.y + 1.0, 0.0, 1.0) * uFog.z;
-  fragColor = vec4(mix(lit, uFogColor, fog), vAlpha * t.a);
+  fragColor = vec4(clamp(mix(lit, uFogColor, fog), 0.0, 1.0) * uVeil.a + uVeil.rgb, vAlpha * t.a);
 }
 )";
 
@@ -309,6 +310,22 @@ void main() {
 }
 )";
 
+// A kept page over the 3D view, which was shaded through the page's veil already: where the
+// layer holds the veil alone it changes nothing. What of the view shows through the layer,
+// counted from the veiled view, is (1 - layer alpha) / (1 - veil alpha); the veil's own colour
+// in the layer is taken out for that share, as the view brings it.
+const char* kUiLayerFragment = R"(#version 300 es
+precision highp float;
+uniform highp sampler2D uLayer;
+uniform vec4 uVeil;
+out vec4 fragColor;
+void main() {
+  vec4 layer = texelFetch(uLayer, ivec2(gl_FragCoord.xy), 0);
+  float through = clamp((1.0 - layer.a) / uVeil.a, 0.0, 1.0);
+  fragColor = vec4(max(layer.rgb - uVeil.rgb * through, 0.0), 1.0 - through);
+}
+)";
+
 std::string edgeFragment(const char* kind, const char* reads) {
   return std::string(kEdgeFragmentHead) + kind + reads + kEdgeFragmentBody;
 }
@@ -334,6 +351,7 @@ bool Renderer::State::makeMeshProgram(MeshProgram& p, const char* body, std::str
   p.uForward = glGetUniformLocation(id, "uForward");
   p.uFogColor = glGetUniformLocation(id, "uFogColor");
   p.uFog = glGetUniformLocation(id, "uFog");
+  p.uVeil = glGetUniformLocation(id, "uVeil");
   return true;
 }
 
@@ -345,7 +363,8 @@ bool Renderer::State::makePrograms(std::string* error) {
   }
   if (!build(uiPlain.program, kUiPlainVertex, kUiPlainFragment, error) ||
       !build(uiColor.program, kUiPlainVertex, kUiColorFragment, error) ||
-      !build(uiShape.program, kUiVertex, kUiShapeFragment, error)) {
+      !build(uiShape.program, kUiVertex, kUiShapeFragment, error) ||
+      !build(uiLayerProgram.program, kScreenVertex, kUiLayerFragment, error)) {
     return false;
   }
   for (UiProgram* p : {&uiPlain, &uiColor, &uiShape}) {
@@ -354,6 +373,8 @@ bool Renderer::State::makePrograms(std::string* error) {
     p->uTexture = glGetUniformLocation(id, "uTexture");
     p->uCoverage = glGetUniformLocation(id, "uCoverage");
   }
+  uiLayerProgram.uLayer = glGetUniformLocation(uiLayerProgram.program.get(), "uLayer");
+  uiLayerProgram.uVeil = glGetUniformLocation(uiLayerProgram.program.get(), "uVeil");
   const bool built = programsFor(quality, error);
   // Mesa keeps its built-in GLSL library, megabytes, until told that no more shaders are coming;
   // a quality that needs another program later has it compiled again.

@@ -1,7 +1,8 @@
-// A page's UI kept drawn: while the UI stays the same from frame to frame, it is laid over the 3D
-// view from a texture, in one blend that also holds the page's veil, instead of the veil, every
-// panel's rim and every glyph being drawn again. Any change draws it as it is, and once it has
-// held still for a few frames it is drawn into the layer again.
+// A page's UI kept drawn: while the UI stays the same from frame to frame it is laid over the 3D
+// view from a texture, instead of the veil, every panel's rim and every glyph being drawn again.
+// The veil itself costs no pass: the 3D view is shaded through it, and the layer is laid on only
+// where something besides the veil lies. Any change draws the UI as it is, and once it has held
+// still for a few frames it is drawn into the layer again.
 #include <algorithm>
 #include <variant>
 
@@ -17,8 +18,65 @@ namespace {
 // Frames a changed UI must hold still before it is kept: drawing it into the layer costs a
 // little more than drawing it into the window, which a count-up or a fade would pay each frame.
 constexpr int kSteadyFrames = 2;
+// The layer is laid on in tiles of this many pixels: fine enough to leave out most of the
+// veil-only window, coarse enough to need only a few draws.
+constexpr int kTile = 32;
+// A veil letting less than this through is laid on with the layer over the whole window: its
+// share of the 3D view, divided back out, would magnify the layer's rounding.
+constexpr float kLeastThrough = 0.05f;
+
+// The veil's colour times its alpha and what it lets through, as the UI pass draws it.
+glm::vec4 veilOf(const FrameData& frame, std::size_t veil) {
+  const auto& image = std::get<UiImage>(frame.ui[veil]);
+  const float alpha = float(toByte(image.color.a)) / 255.0f;
+  const glm::vec3 colour(float(toByte(image.color.r)) / 255.0f,
+                         float(toByte(image.color.g)) / 255.0f,
+                         float(toByte(image.color.b)) / 255.0f);
+  return {colour * alpha, 1.0f - alpha};
+}
+
+// The marked tiles as rectangles: runs along each row, a run the same as one ending just below
+// it joining that one.
+void partsOf(UiLayer& l, glm::ivec2 size) {
+  l.parts.clear();
+  for (int ty = 0; ty < l.tileCount.y; ++ty) {
+    const int y = ty * kTile, height = std::min(kTile, size.y - y);
+    const std::uint8_t* row = &l.tiles[std::size_t(ty * l.tileCount.x)];
+    for (int tx = 0; tx < l.tileCount.x;) {
+      if (!row[tx]) {
+        ++tx;
+        continue;
+      }
+      const int from = tx;
+      while (tx < l.tileCount.x && row[tx]) ++tx;
+      const int x = from * kTile, width = std::min(tx * kTile, size.x) - x;
+      auto below = std::find_if(l.parts.begin(), l.parts.end(), [&](const glm::ivec4& r) {
+        return r.x == x && r.z == width && r.y + r.w == y;
+      });
+      if (below != l.parts.end())
+        below->w += height;
+      else
+        l.parts.push_back({x, y, width, height});
+    }
+  }
+}
 
 }  // namespace
+
+void Renderer::State::markLayerTiles(glm::vec2 min, glm::vec2 max) {
+  UiLayer& l = uiLayer;
+  if (!(min.x < max.x && min.y < max.y) || max.x < 0.0f || max.y < 0.0f ||
+      min.x > float(l.size.x) || min.y > float(l.size.y))
+    return;
+  // A pixel further for the smoothing at a quad's edge.
+  const int x0 = std::clamp(int(std::floor(min.x - 1.0f)) / kTile, 0, l.tileCount.x - 1);
+  const int y0 = std::clamp(int(std::floor(min.y - 1.0f)) / kTile, 0, l.tileCount.y - 1);
+  const int x1 = std::clamp(int(std::floor(max.x + 1.0f)) / kTile, 0, l.tileCount.x - 1);
+  const int y1 = std::clamp(int(std::floor(max.y + 1.0f)) / kTile, 0, l.tileCount.y - 1);
+  for (int ty = y0; ty <= y1; ++ty)
+    std::fill_n(l.tiles.begin() + std::ptrdiff_t(ty * l.tileCount.x + x0), x1 - x0 + 1,
+                std::uint8_t(1));
+}
 
 bool Renderer::State::bindUiLayer(glm::ivec2 size) {
   UiLayer& l = uiLayer;
@@ -35,8 +93,6 @@ bool Renderer::State::bindUiLayer(glm::ivec2 size) {
   glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, size.x, size.y);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   l.fbo = gl::makeFramebuffer();
   glBindFramebuffer(GL_FRAMEBUFFER, l.fbo.get());
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, l.texture.get(), 0);
@@ -49,58 +105,80 @@ bool Renderer::State::bindUiLayer(glm::ivec2 size) {
   return true;
 }
 
-std::size_t Renderer::State::layUiLayer(const FrameData& frame, glm::ivec2 size, std::size_t veil) {
+std::size_t Renderer::State::prepareUiLayer(const FrameData& frame, glm::ivec2 size,
+                                            std::size_t veil) {
   UiLayer& l = uiLayer;
-  const auto views = std::find_if(frame.ui.begin(), frame.ui.end(), [](const UiDraw& d) {
+  if (veil >= frame.ui.size()) {
+    if (l.fbo || !l.ui.empty()) l = {};  // its memory back while no page is up
+    return 0;
+  }
+  const auto figure = std::find_if(frame.ui.begin(), frame.ui.end(), [](const UiDraw& d) {
     return std::holds_alternative<UiView>(d);
   });
-  const std::size_t kept = std::size_t(views - frame.ui.begin());
+  const std::size_t kept = std::size_t(figure - frame.ui.begin());
   // A veil alone, or one that comes after a figure, costs no more drawn as it is.
   if (veil + 1 >= kept) {
     l.ui.clear();
     l.drawn = false;
     return 0;
   }
-  if (l.uiSize != size || !std::equal(l.ui.begin(), l.ui.end(), frame.ui.begin(), views)) {
-    l.ui.assign(frame.ui.begin(), views);
+  if (l.uiSize != size || !std::equal(l.ui.begin(), l.ui.end(), frame.ui.begin(), figure)) {
+    l.ui.assign(frame.ui.begin(), figure);
     l.uiSize = size;
     l.steadyFrames = 0;
     l.drawn = false;
     return 0;
   }
-  if (!l.drawn) {
-    if (++l.steadyFrames < kSteadyFrames) return 0;
-    // Refused (too big, or the driver will not): the page is drawn each frame as before.
-    if (!bindUiLayer(size)) {
-      l.steadyFrames = 0;
-      return 0;
-    }
-    glViewport(0, 0, size.x, size.y);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    // The UI's own blending over nothing leaves premultiplied colour and coverage in alpha.
-    drawUiItems(frame, size, 0, kept);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    l.drawn = true;
-    ++stats.uiLayerDraws;
+  if (l.drawn) return kept;
+  if (++l.steadyFrames < kSteadyFrames) return 0;
+  // Refused (too big, or the driver will not): the page is drawn each frame as before.
+  if (!bindUiLayer(size)) {
+    l.steadyFrames = 0;
+    return 0;
   }
+  l.veil = veilOf(frame, veil);
+  const bool folded = l.veil.a >= kLeastThrough;
+  if (!folded) l.veil = kNoVeil;
+  l.tileCount = {(size.x + kTile - 1) / kTile, (size.y + kTile - 1) / kTile};
+  l.tiles.assign(std::size_t(l.tileCount.x * l.tileCount.y), folded ? 0 : 1);
+  glDisable(GL_SCISSOR_TEST);
+  glViewport(0, 0, size.x, size.y);
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  // The UI's own blending over nothing leaves premultiplied colour and coverage in alpha.
+  l.marking = folded;
+  drawUiItems(frame, size, 0, kept, veil);
+  l.marking = false;
+  partsOf(l, size);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  l.drawn = true;
+  ++stats.uiLayerDraws;
+  return kept;
+}
+
+void Renderer::State::layUiLayer(glm::ivec2 size) {
+  const UiLayer& l = uiLayer;
   glViewport(0, 0, size.x, size.y);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
-  glDisable(GL_SCISSOR_TEST);
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(viewCopy.program.get());
+  glUseProgram(uiLayerProgram.program.get());
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, l.texture.get());
-  glUniform1i(viewCopy.uScene, 0);
+  glUniform1i(uiLayerProgram.uLayer, 0);
+  glUniform4fv(uiLayerProgram.uVeil, 1, &l.veil.x);
   glBindVertexArray(screenVao.get());
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glEnable(GL_SCISSOR_TEST);
+  for (const glm::ivec4& part : l.parts) {
+    glScissor(part.x, part.y, part.z, part.w);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+  }
+  glDisable(GL_SCISSOR_TEST);
   glBindVertexArray(0);
   glDisable(GL_BLEND);
-  ++stats.drawCalls;
   stats.uiFromLayer = true;
-  return kept;
 }
 
 }  // namespace platform

@@ -19,10 +19,6 @@ constexpr int kMaxUiQuads = 16383;
 // Below this half size (pixels) a panel's flat inside is not worth its own quad.
 constexpr float kMinPanelInside = 16.0f;
 
-std::uint8_t toByte(float v) {
-  return std::isfinite(v) ? std::uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)) : 0;
-}
-
 }  // namespace
 
 void Renderer::State::makeUiBuffers() {
@@ -71,6 +67,7 @@ void Renderer::State::pushQuad(glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, gl
   // Counter-clockwise from the bottom-left; uv v=0 is the top of the image.
   const glm::vec2 corners[4] = {min, {max.x, min.y}, max, {min.x, max.y}};
   const glm::vec2 uvs[4] = {{uvMin.x, uvMax.y}, uvMax, {uvMax.x, uvMin.y}, uvMin};
+  if (uiLayer.marking) markLayerTiles(min, max);
   for (int i = 0; i < 4; ++i) {
     v.x = corners[i].x, v.y = corners[i].y, v.u = uvs[i].x, v.v = uvs[i].y;
     v.localX = corners[i].x - centre.x, v.localY = corners[i].y - centre.y;
@@ -201,19 +198,8 @@ void Renderer::State::beginUi(glm::ivec2 size) {
   glActiveTexture(GL_TEXTURE0);
 }
 
-void Renderer::State::drawUi(const FrameData& frame, glm::ivec2 size, std::size_t veil) {
-  // Only a page pays for its layer: it replaces the veil's blend over the window, and its
-  // panels and text are then not drawn again while they stay the same.
-  std::size_t from = 0;
-  if (veil < frame.ui.size())
-    from = layUiLayer(frame, size, veil);
-  else if (uiLayer.fbo || !uiLayer.ui.empty())
-    uiLayer = {};  // its memory back while no page is up
-  drawUiItems(frame, size, from);
-}
-
 void Renderer::State::drawUiItems(const FrameData& frame, glm::ivec2 size, std::size_t from,
-                                  std::size_t to) {
+                                  std::size_t to, std::size_t skip) {
   to = std::min(to, frame.ui.size());
   if (from >= to) return;
   beginUi(size);
@@ -230,8 +216,10 @@ void Renderer::State::drawUiItems(const FrameData& frame, glm::ivec2 size, std::
   const auto last = frame.ui.begin() + std::ptrdiff_t(to);
   std::size_t viewSlot = std::size_t(std::count_if(
       frame.ui.begin(), first, [](const UiDraw& d) { return std::holds_alternative<UiView>(d); }));
+  const bool marking = uiLayer.marking;
   for (auto it = first; it != last; ++it) {
     const UiDraw& item = *it;
+    if (marking) uiLayer.marking = std::size_t(it - frame.ui.begin()) != skip;
     if (const auto* image = std::get_if<UiImage>(&item)) {
       if (!valid(image->rect) || !(image->color.a > 0.0f)) continue;
       float fill = std::isfinite(image->fill) ? std::clamp(image->fill, 0.0f, 1.0f) : 0.0f;
@@ -283,6 +271,7 @@ void Renderer::State::drawUiItems(const FrameData& frame, glm::ivec2 size, std::
     }
   }
   flushUi(size);
+  uiLayer.marking = marking;
   glBindVertexArray(0);
   glDisable(GL_BLEND);
 }
