@@ -126,12 +126,16 @@ void Renderer::draw(const FrameData& frame, const MeshLibrary& meshes) {
   glClearColor(sky.r, sky.g, sky.b, 1.0f);
   glClearDepthf(1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // Where a kept page is opaque, it goes in first at the nearest depth: the 3D view behind it is
+  // then not shaded. A view drawn into its own target is brought over the window afterwards.
+  const bool opaqueFirst = kept > 0 && !s.sceneTargetBound;
+  if (opaqueFirst) s.layOpaqueUiLayer(size);
 
   s.drawScene(frame, meshes, sceneSize);
   s.sceneVeil = rendering::kNoVeil;  // a page's figures are drawn as they are
   s.finishSceneTarget(size);
   if (!s.overdrawMode()) {
-    if (kept > 0) s.layUiLayer(size);
+    if (kept > 0) s.layUiLayer(size, !opaqueFirst);
     s.drawUiItems(frame, size, kept);
   }
   s.library = nullptr;

@@ -158,12 +158,14 @@ struct UiLayer {
   int steadyFrames = 0;                    // frames since `ui` last changed
   bool drawn = false;                      // the texture holds `ui`
   glm::vec4 veil = kNoVeil;                // the veil the 3D view is shaded through
-  // Window tiles something besides the veil was drawn on, while the layer is drawn; then the
-  // same as rectangles (x, y, width, height) for the scissor.
+  // Window tiles something besides the veil was drawn on, while the layer is drawn (kSeen), and
+  // those an opaque quad covered whole (kOpaque), which hide the 3D view; then the same as
+  // rectangles (x, y, width, height) for the scissor.
+  enum Tile : std::uint8_t { kVeilOnly, kSeen, kOpaque };
   std::vector<std::uint8_t> tiles;
   glm::ivec2 tileCount{0};
   bool marking = false;
-  std::vector<glm::ivec4> parts;
+  std::vector<glm::ivec4> seenParts, opaqueParts;
 };
 
 }  // namespace platform::rendering
@@ -270,9 +272,14 @@ struct Renderer::State {
   // frame, 0 when the UI is to be drawn as it is (no page, just changed, no layer to be had).
   std::size_t prepareUiLayer(const engine::render::FrameData& frame, glm::ivec2 size,
                              std::size_t veil);
-  void layUiLayer(glm::ivec2 size);  // over the 3D view
+  // Where the kept layer is opaque, before the 3D view when it is drawn into the window: those
+  // pixels then hold the nearest depth, so the view is not shaded behind them.
+  void layOpaqueUiLayer(glm::ivec2 size);
+  // The rest of it over the 3D view; with `opaqueToo`, its opaque part as well.
+  void layUiLayer(glm::ivec2 size, bool opaqueToo);
   bool bindUiLayer(glm::ivec2 size);
-  void markLayerTiles(glm::vec2 min, glm::vec2 max);
+  void markLayerTiles(glm::vec2 min, glm::vec2 max, bool opaque);
+  void drawLayerParts(const std::vector<glm::ivec4>& parts);
   void addQuad(glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uvMax, glm::vec4 color,
                GLuint texture, bool coverage, bool opaque, glm::ivec2 size,
                const engine::render::UiShape& shape = {});

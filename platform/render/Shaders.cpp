@@ -314,6 +314,14 @@ void main() {
 // layer holds the veil alone it changes nothing. What of the view shows through the layer,
 // counted from the veiled view, is (1 - layer alpha) / (1 - veil alpha); the veil's own colour
 // in the layer is taken out for that share, as the view brings it.
+// One triangle over the whole window at the nearest depth.
+const char* kUiLayerVertex = R"(#version 300 es
+void main() {
+  vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  gl_Position = vec4(corner * 2.0 - 1.0, -1.0, 1.0);
+}
+)";
+
 const char* kUiLayerFragment = R"(#version 300 es
 precision highp float;
 uniform highp sampler2D uLayer;
@@ -364,7 +372,7 @@ bool Renderer::State::makePrograms(std::string* error) {
   if (!build(uiPlain.program, kUiPlainVertex, kUiPlainFragment, error) ||
       !build(uiColor.program, kUiPlainVertex, kUiColorFragment, error) ||
       !build(uiShape.program, kUiVertex, kUiShapeFragment, error) ||
-      !build(uiLayerProgram.program, kScreenVertex, kUiLayerFragment, error)) {
+      !build(uiLayerProgram.program, kUiLayerVertex, kUiLayerFragment, error)) {
     return false;
   }
   for (UiProgram* p : {&uiPlain, &uiColor, &uiShape}) {

@@ -35,47 +35,55 @@ glm::vec4 veilOf(const FrameData& frame, std::size_t veil) {
   return {colour * alpha, 1.0f - alpha};
 }
 
-// The marked tiles as rectangles: runs along each row, a run the same as one ending just below
-// it joining that one.
-void partsOf(UiLayer& l, glm::ivec2 size) {
-  l.parts.clear();
+// The tiles marked `kind` as rectangles: runs along each row, a run the same as one ending just
+// below it joining that one.
+void partsOf(const UiLayer& l, UiLayer::Tile kind, glm::ivec2 size,
+             std::vector<glm::ivec4>& parts) {
+  parts.clear();
   for (int ty = 0; ty < l.tileCount.y; ++ty) {
     const int y = ty * kTile, height = std::min(kTile, size.y - y);
     const std::uint8_t* row = &l.tiles[std::size_t(ty * l.tileCount.x)];
     for (int tx = 0; tx < l.tileCount.x;) {
-      if (!row[tx]) {
+      if (row[tx] != kind) {
         ++tx;
         continue;
       }
       const int from = tx;
-      while (tx < l.tileCount.x && row[tx]) ++tx;
+      while (tx < l.tileCount.x && row[tx] == kind) ++tx;
       const int x = from * kTile, width = std::min(tx * kTile, size.x) - x;
-      auto below = std::find_if(l.parts.begin(), l.parts.end(), [&](const glm::ivec4& r) {
+      auto below = std::find_if(parts.begin(), parts.end(), [&](const glm::ivec4& r) {
         return r.x == x && r.z == width && r.y + r.w == y;
       });
-      if (below != l.parts.end())
+      if (below != parts.end())
         below->w += height;
       else
-        l.parts.push_back({x, y, width, height});
+        parts.push_back({x, y, width, height});
     }
   }
 }
 
 }  // namespace
 
-void Renderer::State::markLayerTiles(glm::vec2 min, glm::vec2 max) {
+void Renderer::State::markLayerTiles(glm::vec2 min, glm::vec2 max, bool opaque) {
   UiLayer& l = uiLayer;
   if (!(min.x < max.x && min.y < max.y) || max.x < 0.0f || max.y < 0.0f ||
       min.x > float(l.size.x) || min.y > float(l.size.y))
     return;
+  auto tile = [&](float pixel, int count) { return std::clamp(int(pixel) / kTile, 0, count - 1); };
   // A pixel further for the smoothing at a quad's edge.
-  const int x0 = std::clamp(int(std::floor(min.x - 1.0f)) / kTile, 0, l.tileCount.x - 1);
-  const int y0 = std::clamp(int(std::floor(min.y - 1.0f)) / kTile, 0, l.tileCount.y - 1);
-  const int x1 = std::clamp(int(std::floor(max.x + 1.0f)) / kTile, 0, l.tileCount.x - 1);
-  const int y1 = std::clamp(int(std::floor(max.y + 1.0f)) / kTile, 0, l.tileCount.y - 1);
-  for (int ty = y0; ty <= y1; ++ty)
-    std::fill_n(l.tiles.begin() + std::ptrdiff_t(ty * l.tileCount.x + x0), x1 - x0 + 1,
-                std::uint8_t(1));
+  const int x0 = tile(std::max(min.x - 1.0f, 0.0f), l.tileCount.x);
+  const int y0 = tile(std::max(min.y - 1.0f, 0.0f), l.tileCount.y);
+  const int x1 = tile(max.x + 1.0f, l.tileCount.x), y1 = tile(max.y + 1.0f, l.tileCount.y);
+  for (int ty = y0; ty <= y1; ++ty) {
+    for (int tx = x0; tx <= x1; ++tx) {
+      std::uint8_t& t = l.tiles[std::size_t(ty * l.tileCount.x + tx)];
+      // Opaque stays opaque: whatever is blended over it later leaves it covered.
+      const bool whole = float(tx * kTile) >= min.x && float(ty * kTile) >= min.y &&
+                         float(std::min((tx + 1) * kTile, l.size.x)) <= max.x &&
+                         float(std::min((ty + 1) * kTile, l.size.y)) <= max.y;
+      t = std::max(t, std::uint8_t(opaque && whole ? UiLayer::kOpaque : UiLayer::kSeen));
+    }
+  }
 }
 
 bool Renderer::State::bindUiLayer(glm::ivec2 size) {
@@ -140,29 +148,26 @@ std::size_t Renderer::State::prepareUiLayer(const FrameData& frame, glm::ivec2 s
   const bool folded = l.veil.a >= kLeastThrough;
   if (!folded) l.veil = kNoVeil;
   l.tileCount = {(size.x + kTile - 1) / kTile, (size.y + kTile - 1) / kTile};
-  l.tiles.assign(std::size_t(l.tileCount.x * l.tileCount.y), folded ? 0 : 1);
+  l.tiles.assign(std::size_t(l.tileCount.x * l.tileCount.y),
+                 folded ? UiLayer::kVeilOnly : UiLayer::kSeen);
   glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, size.x, size.y);
   glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   // The UI's own blending over nothing leaves premultiplied colour and coverage in alpha.
-  l.marking = folded;
-  drawUiItems(frame, size, 0, kept, veil);
+  l.marking = true;
+  drawUiItems(frame, size, 0, kept, folded ? veil : std::size_t(-1));
   l.marking = false;
-  partsOf(l, size);
+  partsOf(l, UiLayer::kSeen, size, l.seenParts);
+  partsOf(l, UiLayer::kOpaque, size, l.opaqueParts);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   l.drawn = true;
   ++stats.uiLayerDraws;
   return kept;
 }
 
-void Renderer::State::layUiLayer(glm::ivec2 size) {
+void Renderer::State::drawLayerParts(const std::vector<glm::ivec4>& parts) {
   const UiLayer& l = uiLayer;
-  glViewport(0, 0, size.x, size.y);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glUseProgram(uiLayerProgram.program.get());
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, l.texture.get());
@@ -170,13 +175,37 @@ void Renderer::State::layUiLayer(glm::ivec2 size) {
   glUniform4fv(uiLayerProgram.uVeil, 1, &l.veil.x);
   glBindVertexArray(screenVao.get());
   glEnable(GL_SCISSOR_TEST);
-  for (const glm::ivec4& part : l.parts) {
+  for (const glm::ivec4& part : parts) {
     glScissor(part.x, part.y, part.z, part.w);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.drawCalls;
   }
   glDisable(GL_SCISSOR_TEST);
   glBindVertexArray(0);
+}
+
+void Renderer::State::layOpaqueUiLayer(glm::ivec2 size) {
+  glViewport(0, 0, size.x, size.y);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  // The layer's triangle lies at the nearest depth.
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_ALWAYS);
+  glDepthMask(GL_TRUE);
+  drawLayerParts(uiLayer.opaqueParts);
+  glDepthFunc(GL_LEQUAL);
+}
+
+void Renderer::State::layUiLayer(glm::ivec2 size, bool opaqueToo) {
+  glViewport(0, 0, size.x, size.y);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  // Opaque pixels replace what is under them.
+  glDisable(GL_BLEND);
+  if (opaqueToo) drawLayerParts(uiLayer.opaqueParts);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  drawLayerParts(uiLayer.seenParts);
   glDisable(GL_BLEND);
   stats.uiFromLayer = true;
 }

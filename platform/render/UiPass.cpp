@@ -67,7 +67,7 @@ void Renderer::State::pushQuad(glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, gl
   // Counter-clockwise from the bottom-left; uv v=0 is the top of the image.
   const glm::vec2 corners[4] = {min, {max.x, min.y}, max, {min.x, max.y}};
   const glm::vec2 uvs[4] = {{uvMin.x, uvMax.y}, uvMax, {uvMax.x, uvMin.y}, uvMin};
-  if (uiLayer.marking) markLayerTiles(min, max);
+  if (uiLayer.marking) markLayerTiles(min, max, !uiBatches.back().blended);
   for (int i = 0; i < 4; ++i) {
     v.x = corners[i].x, v.y = corners[i].y, v.u = uvs[i].x, v.v = uvs[i].y;
     v.localX = corners[i].x - centre.x, v.localY = corners[i].y - centre.y;

@@ -655,6 +655,123 @@ TEST_F(RenderTest, ADarkVeilOverTheWholeWindowLeavesTheViewUnsmoothed) {
   }
 }
 
+// A page that holds still is drawn once and then laid on as kept, with its veil shaded into
+// the 3D view: the picture must stay the one drawing it whole gives, whatever the veil's colour
+// and however the view is drawn, while the 3D view and a figure on the page go on moving, and a
+// changed label must show on the very next frame.
+TEST_F(RenderTest, AStillPageIsLaidOnAsKeptAndAChangeShowsAtOnce) {
+  using platform::AntiAliasing;
+  auto worst = [](const engine::Picture& a, const engine::Picture& b) {
+    if (a.rgba.size() != b.rgba.size()) return 255;
+    int d = 0;
+    for (std::size_t i = 0; i < a.rgba.size(); ++i)
+      d = std::max(d, std::abs(int(a.rgba[i]) - int(b.rgba[i])));
+    return d;
+  };
+  // What a renderer that has kept nothing draws.
+  auto whole = [&](const FrameData& f, const platform::Quality& q) {
+    std::string error;
+    RendererOptions options;
+    options.quality = q;
+    auto fresh = Renderer::create(*window_, options, &error);
+    fresh->draw(f, meshes_);
+    engine::Picture picture = fresh->readPixels();
+    window_->makeCurrent();
+    return picture;
+  };
+  const Rect label{380, 330, 520, 60};
+  auto page = [&](glm::vec4 veil, float boxX, const std::string& score, glm::vec4 figure) {
+    FrameData f = scene();
+    f.meshes.push_back(box({boxX, 0, 10}));
+    f.meshes.push_back(box({-3, 1, 9}, {1.6f, 0.9f, 0.2f, 1}));  // lit past white
+    f.meshes.push_back(box({2, -1, 8}, {0, 1, 0, 0.5f}));        // see-through
+    UiShape hud{UiShapeKind::RoundedBox, 20, 2, {1, 1, 1, 0.6f}, 0, 0};
+    f.ui.push_back(UiImage{{20, 650, 220, 56}, {0, 0, 0, 0.6f}, nullptr, 1, hud});
+    f.ui.push_back(UiImage{{0, 0, 1280, 720}, veil, nullptr, 1, {}});
+    UiShape panel{UiShapeKind::RoundedBox, 26, 6, {0.9f, 0.7f, 0.3f, 1}, 18, 0.3f};
+    f.ui.push_back(UiImage{{330, 155, 620, 470}, {0.45f, 0.28f, 0.13f, 1}, nullptr, 1, panel});
+    f.ui.push_back(UiImage{{380, 420, 520, 50}, {0, 0, 0, 0.25f}, nullptr, 1, {}});
+    UiText text;
+    text.rect = label;
+    text.text = score;
+    text.fontSize = 44;
+    text.color = {1, 1, 0.8f, 1};
+    f.ui.push_back(text);
+    FrameData figureScene = scene();
+    figureScene.camera.clearColor = glm::vec4(0);
+    figureScene.meshes.push_back(box({0, 0, 6}, figure));
+    f.views.push_back(figureScene);
+    f.ui.push_back(UiView{{60, 200, 200, 300}, 0});
+    return f;
+  };
+  struct Case {
+    glm::vec4 veil;
+    platform::Quality quality;
+  };
+  const Case cases[] = {
+      {{0, 0, 0, 0.69f}, {AntiAliasing::Off, 0, 1.0f}},
+      {{0.2f, 0.3f, 0.6f, 0.6f}, {AntiAliasing::EdgeFilter, 0, 1.0f}},
+      {{0.1f, 0.1f, 0.1f, 1.0f}, {AntiAliasing::Off, 0, 0.75f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::describeAntiAliasing(c.quality) + " " + std::to_string(c.veil.a));
+    renderer_->setQuality(c.quality);
+    const glm::vec4 red{1, 0, 0, 1}, blue{0, 0, 1, 1};
+    const FrameData still = page(c.veil, 0, "Score 300", red);
+    const engine::Picture first = draw(still);
+    EXPECT_FALSE(renderer_->stats().uiFromLayer);
+    const long drawnBefore = renderer_->stats().uiLayerDraws;
+    for (int frame = 0; frame < 3; ++frame) draw(still);
+    EXPECT_TRUE(renderer_->stats().uiFromLayer);
+    EXPECT_EQ(renderer_->stats().uiLayerDraws, drawnBefore + 1) << "drawn once, then laid on";
+    EXPECT_LE(worst(renderer_->readPixels(), first), 2);
+
+    // The 3D view and the figure move under a kept page.
+    const FrameData moved = page(c.veil, 3, "Score 300", blue);
+    const engine::Picture movedPicture = draw(moved);
+    EXPECT_TRUE(renderer_->stats().uiFromLayer);
+    EXPECT_EQ(renderer_->stats().uiLayerDraws, drawnBefore + 1);
+    EXPECT_LE(worst(movedPicture, whole(moved, c.quality)), 2);
+    EXPECT_GT(worst(movedPicture, first), 100);
+
+    // A new score is drawn at once, and kept again once it holds.
+    const FrameData counted = page(c.veil, 3, "Score 900", blue);
+    const engine::Picture countedPicture = draw(counted);
+    EXPECT_FALSE(renderer_->stats().uiFromLayer);
+    EXPECT_LE(worst(countedPicture, whole(counted, c.quality)), 0);
+    const CanvasMapping canvas = CanvasMapping::forViewport({kWidth, kHeight});
+    engine::Picture old = movedPicture, now = countedPicture;
+    int changed = 0;
+    for (int y = int(canvasPixel({0, label.y}).y);
+         y < int(canvasPixel({0, label.y + label.height}).y); ++y)
+      for (int x = int(canvas.toPixels({label.x, 0}).x);
+           x < int(canvas.toPixels({label.x + label.width, 0}).x); ++x)
+        changed += at(old, {x, y}) != at(now, {x, y});
+    EXPECT_GT(changed, 50) << "the label's pixels";
+    for (int frame = 0; frame < 3; ++frame) draw(counted);
+    EXPECT_TRUE(renderer_->stats().uiFromLayer);
+    EXPECT_EQ(renderer_->stats().uiLayerDraws, drawnBefore + 2);
+    EXPECT_LE(worst(renderer_->readPixels(), countedPicture), 2);
+  }
+}
+
+// Only a page is kept: a HUD alone, a veil alone or a veil laid over a figure is drawn every
+// frame as it is.
+TEST_F(RenderTest, OnlyAPageOverTheLevelIsKept) {
+  const UiImage veil{{0, 0, 1280, 720}, {0, 0, 0, 0.69f}, nullptr, 1, {}};
+  const UiImage panel{{330, 155, 620, 470}, {0.45f, 0.28f, 0.13f, 1}, nullptr, 1, {}};
+  const UiImage hud{{20, 650, 220, 56}, {0, 0, 0, 0.6f}, nullptr, 1, {}};
+  const std::vector<std::vector<UiDraw>> uis = {
+      {hud, panel}, {hud, veil}, {UiView{{60, 200, 200, 300}, 0}, veil, panel}};
+  for (const auto& ui : uis) {
+    FrameData f = scene();
+    f.ui = ui;
+    f.views.push_back(scene());
+    for (int frame = 0; frame < 4; ++frame) draw(f);
+    EXPECT_FALSE(renderer_->stats().uiFromLayer) << ui.size();
+  }
+}
+
 // The overdraw view counts shaded fragments: opaque objects go nearest first and the ground
 // last, whatever order the frame lists them in, so each covered pixel is shaded once.
 TEST_F(RenderTest, NearestOpaqueObjectsAndTheGroundLastShadeEachPixelOnce) {
