@@ -254,7 +254,7 @@ struct Renderer::State {
   // the window (its target is kept for the next frame that does).
   glm::ivec2 bindSceneTarget(glm::ivec2 windowSize, bool plain = false);
   void finishSceneTarget(glm::ivec2 windowSize);
-  std::size_t targetBytesNow() const;  // the 3D view's target and the figures'
+  std::size_t targetBytesNow() const;  // the 3D view's target, the figures' and a kept page's
 
   // The scene pass (ScenePass.cpp).
   GpuMesh* meshFor(engine::render::MeshId id, const engine::render::MeshLibrary& library);

@@ -170,6 +170,7 @@ std::size_t Renderer::State::targetBytesNow() const {
   for (const ViewTarget& t : viewTargets) {
     if (t.fbo) bytes += targetBytes(t.size, samplesOf(t.quality), bool(t.resolveFbo));
   }
+  if (uiLayer.fbo) bytes += std::size_t(uiLayer.size.x) * std::size_t(uiLayer.size.y) * 4;
   return bytes;
 }
 
