@@ -73,6 +73,12 @@ bool Renderer::State::init(std::string* error) {
 
 namespace {
 
+#if defined(__EMSCRIPTEN__)
+constexpr bool kBrowser = true;
+#else
+constexpr bool kBrowser = false;
+#endif
+
 // A page over the level lays a dark veil over the whole window first. Under it the 3D view's
 // stair-stepped edges are too dim to see, and smoothing them costs a software renderer a pass
 // over every pixel, the dearest part of such a frame: the view is then drawn plainly.
@@ -139,7 +145,11 @@ void Renderer::draw(const FrameData& frame, const MeshLibrary& meshes) {
     s.drawUiItems(frame, size, kept);
   }
   s.library = nullptr;
-  if (std::string e = gl::takeError(); !e.empty() && !s.warnedGlError) {
+  // In a browser, asking for GL errors waits until its GPU process has run every call before
+  // it, which takes the whole frame's drawing off the page's thread; the browser reports each
+  // WebGL error in the page's console itself, so it is asked only after the first frame there.
+  if (std::string e = kBrowser && s.frame > 1 ? std::string() : gl::takeError();
+      !e.empty() && !s.warnedGlError) {
     s.warnedGlError = true;  // once: a broken driver would otherwise flood the log
     engine::log::warning("renderer: " + e + " while drawing a frame");
   }

@@ -37,8 +37,18 @@ void tick(void*) {
     loop.owed = loop.owed > 2 * kFrameMs ? 0 : loop.owed - kFrameMs;
     if (loop.owed < 0) loop.owed = 0;
   }
+  const double start = emscripten_get_now();
   const bool more = loop.frame();
   web::flushStorage();
+  // The page's frame rate alone cannot tell our own work from the browser's drawing of it (a
+  // software WebGL draws in another process, after this returns): keep both for the page to read.
+  // clang-format off
+  EM_ASM({
+    var s = Module.fletchFrames || (Module.fletchFrames = {count: 0, busyMs: 0});
+    s.count++;
+    s.busyMs += $0;
+  }, emscripten_get_now() - start);
+  // clang-format on
   if (!more) {
     emscripten_cancel_main_loop();
     theLoop().reset();
