@@ -111,6 +111,7 @@ struct SceneTarget {
   Quality quality;
   bool windowHasAlpha = false;
   std::uint64_t lastUsed = 0;  // the frame that last drew into it
+  bool exact = false;          // at the window's size: its texture is read texel for texel
 };
 
 // A target that frames have stopped drawing into (a page's veil is up, its figure is gone) is
@@ -192,7 +193,7 @@ struct Renderer::State {
     gl::Name program;
     GLint uScene = -1, uTexel = -1, uOrigin = -1;
   };
-  EdgeProgram edgeExact, edgeScaled;  // the 3D view at the window's size, or smaller
+  EdgeProgram edgeFilter;  // the 3D view, exact at the window's size or scaled up from smaller
   // A UI view's own target over the page: filtered, or resolved and laid on as it is.
   EdgeProgram viewEdge, viewCopy;
   gl::Name screenVao;  // no attributes: the full-window triangle comes from gl_VertexID

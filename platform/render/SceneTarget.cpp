@@ -54,9 +54,11 @@ glm::ivec2 Renderer::State::bindSceneTarget(glm::ivec2 windowSize, bool plain) {
     return windowSize;
   }
   SceneTarget& t = sceneTarget;
-  if (t.size != size || !(t.quality == quality) || !t.fbo) {
+  const bool exact = size == windowSize;
+  if (t.size != size || t.exact != exact || !(t.quality == quality) || !t.fbo) {
     t = {};
     t.size = size;
+    t.exact = exact;
     t.quality = quality;
     // A multisampled blit into the window needs the window's own colour format.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -71,8 +73,10 @@ glm::ivec2 Renderer::State::bindSceneTarget(glm::ivec2 windowSize, bool plain) {
       t.texture = gl::makeTexture();
       glBindTexture(GL_TEXTURE_2D, t.texture.get());
       glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, size.x, size.y);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      // The edge filter reads it texel for texel at the window's size, scales it up otherwise.
+      const GLint filter = exact ? GL_NEAREST : GL_LINEAR;
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
       glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.texture.get(),
@@ -122,9 +126,7 @@ void Renderer::State::finishSceneTarget(glm::ivec2 windowSize) {
   if (t.texture) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, windowSize.x, windowSize.y);
-    // Only one of the two is built for a quality; the scaled one also reads a view that happens
-    // to round to the window's size exactly.
-    const EdgeProgram& edge = t.quality.renderScale < 1.0f ? edgeScaled : edgeExact;
+    const EdgeProgram& edge = edgeFilter;
     glUseProgram(edge.program.get());
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, t.texture.get());

@@ -237,9 +237,11 @@ void main() {
 // every pixel.
 // The sampler is highp because a lowp one has every texel rounded to half floats and back, which
 // on a software rasteriser costs more than the reads themselves.
-// The 3D view at the window's size reads exact texels; a smaller one is read bilinearly, so the
-// same pass scales it up. A page's figure is filtered alone, over nothing: its pixels are
-// premultiplied with their coverage in alpha, which counts as a channel, so its outline blends
+// The 3D view at the window's size is sampled nearest, which reads exact texels and clamps reads
+// past the border to it; a smaller one is sampled bilinearly, so the same pass scales it up.
+// Through the sampler rather than texelFetch: SwiftShader (a browser's software WebGL) runs the
+// whole pass in a third of the time so. A page's figure is filtered alone, over nothing: its pixels
+// are premultiplied with their coverage in alpha, which counts as a channel, so its outline blends
 // into whatever the page has under it.
 const char* kEdgeFragmentHead = R"(#version 300 es
 precision highp float;
@@ -263,13 +265,6 @@ float widest(vec4 d) { return max(max(d.r, d.g), max(d.b, d.a)); }
 vec4 finish(vec4 c) { return c; }
 )";
 
-const char* kEdgeFragmentExact = R"(
-P at(int dx, int dy) {
-  ivec2 last = textureSize(uScene, 0) - 1;  // reads past the border answer nothing
-  return pick(texelFetch(uScene, min(ivec2(gl_FragCoord.xy) + ivec2(dx, dy), last), 0));
-}
-)";
-
 // A figure's target lies at uOrigin in the window, at its own size.
 const char* kEdgeFragmentPlaced = R"(
 uniform ivec2 uOrigin;
@@ -279,7 +274,7 @@ P at(int dx, int dy) {
 }
 )";
 
-const char* kEdgeFragmentScaled = R"(
+const char* kEdgeFragmentSampled = R"(
 P at(int dx, int dy) {
   return pick(texture(uScene, vUv + vec2(float(dx), float(dy)) * uTexel));
 }
@@ -404,8 +399,7 @@ bool Renderer::State::programsFor(const Quality& q, std::string* error) {
     const char* reads;  // null: the plain copy
   };
   const Wanted wanted[] = {
-      {edgeExact, edge && q.renderScale >= 1.0f, kEdgeOpaque, kEdgeFragmentExact},
-      {edgeScaled, edge && q.renderScale < 1.0f, kEdgeOpaque, kEdgeFragmentScaled},
+      {edgeFilter, edge, kEdgeOpaque, kEdgeFragmentSampled},
       {viewEdge, edge && viewTargets, kEdgeSeeThrough, kEdgeFragmentPlaced},
       {viewCopy, q.antiAliasing == AntiAliasing::Msaa && viewTargets, nullptr, nullptr},
   };
