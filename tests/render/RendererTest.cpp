@@ -626,6 +626,25 @@ TEST_F(RenderTest, AntiAliasingBlendsTheStairsOfASlantedEdge) {
   EXPECT_GT(multisampled, 200);
 }
 
+// The edge filter's reads past the window's right and upper border answer the border pixel
+// itself, not the far side: a wall over the left half leaves the sky at the right border as
+// drawn plain, at the window's size and scaled up alike.
+TEST_F(RenderTest, TheEdgeFilterReadsNothingFromAcrossTheWindow) {
+  using platform::AntiAliasing;
+  FrameData f = scene();
+  f.meshes.push_back(box({-50, 0, 60}, {1, 0, 0, 1}, 100));
+  for (float scale : {1.0f, 0.5f}) {
+    SCOPED_TRACE(scale);
+    renderer_->setQuality({AntiAliasing::EdgeFilter, 0, scale});
+    engine::Picture image = draw(f);
+    EXPECT_TRUE(near(at(image, {0, 0}), {255, 0, 0})) << str(at(image, {0, 0}));
+    for (int y = 0; y < kHeight; y += 7) {
+      glm::ivec3 c = at(image, {float(kWidth - 1), float(y)});
+      ASSERT_TRUE(near(c, kSkyBytes)) << "row " << y << ": " << str(c);
+    }
+  }
+}
+
 // Under a page's dark veil over the whole window the 3D view is drawn without smoothing: the
 // same picture as at no anti-aliasing. A lighter veil, or one that leaves part of the window
 // uncovered, keeps the smoothing; and the next frame without a veil is smoothed again.
