@@ -137,6 +137,10 @@ Mixer::~Mixer() = default;
 Mixer::Voice Mixer::start(const std::shared_ptr<const AudioClip>& clip, bool loop, float gain,
                           std::string& problem) {
   collect();
+  if (!clip || clip->frames() == 0) {
+    problem = "it has no samples";  // a loop of nothing would never end
+    return nullptr;
+  }
   if (live_ >= kMaxVoices) {
     problem = "all " + std::to_string(kMaxVoices) + " voices are busy";
     return nullptr;
