@@ -20,6 +20,11 @@ std::int32_t cellIndex(float at) {
   return static_cast<std::int32_t>(std::floor(std::clamp(at, -kLimit, kLimit)));
 }
 
+bool overlapsBranchless(const Aabb& a, const Aabb& b) {
+  return (a.min.x <= b.max.x) & (b.min.x <= a.max.x) & (a.min.y <= b.max.y) & (b.min.y <= a.max.y) &
+         (a.min.z <= b.max.z) & (b.min.z <= a.max.z);
+}
+
 // More cells than this for one mover and a plain scan of the still colliders is cheaper.
 constexpr std::int64_t kMaxCellsPerQuery = 4096;
 
@@ -222,6 +227,34 @@ void BroadPhase::buildGrid() {
   }
 }
 
+// Only hints: a query that spans many cells, or a row that wraps round the buckets, asks for
+// no more than a few lines.
+void BroadPhase::prefetchStarts(const CellRange& r) const {
+  if (r.count() > kMaxCellsPerQuery) return;
+  for (std::int32_t u = r.u0; u <= r.u1 && u < r.u0 + 4; ++u) {
+    __builtin_prefetch(&bucketStart_[bucketOf(u, r.v0)]);
+    if (!dense_)
+      for (std::int32_t v = r.v0 + 1; v <= r.v1 && v < r.v0 + 4; ++v)
+        __builtin_prefetch(&bucketStart_[bucketOf(u, v)]);
+  }
+}
+
+void BroadPhase::prefetchEntries(const CellRange& r) const {
+  if (r.count() > kMaxCellsPerQuery || bucketItems_.empty()) return;
+  constexpr std::uint32_t kPerLine = 64 / sizeof(Entry);
+  for (std::int32_t u = r.u0; u <= r.u1 && u < r.u0 + 4; ++u) {
+    const std::uint32_t first = bucketOf(u, r.v0), last = bucketOf(u, r.v1);
+    if (!dense_ || last < first) {
+      __builtin_prefetch(
+          &bucketItems_[std::min<std::size_t>(bucketStart_[first], bucketItems_.size() - 1)]);
+      continue;
+    }
+    const std::uint32_t from = bucketStart_[first];
+    const std::uint32_t to = std::min(bucketStart_[last + 1], from + 8 * kPerLine);
+    for (std::uint32_t e = from; e < to; e += kPerLine) __builtin_prefetch(&bucketItems_[e]);
+  }
+}
+
 void BroadPhase::findPairs(std::span<const Mover> movers, std::vector<Pair>& out) {
   out.clear();
   if (movers.empty()) return;
@@ -256,8 +289,19 @@ void BroadPhase::findPairs(std::span<const Mover> movers, std::vector<Pair>& out
   auto pair = [&](std::uint32_t x, std::uint32_t y) {
     out.emplace_back(std::min(x, y), std::max(x, y));
   };
-  for (const std::uint32_t m : sweep_) {
-    const Mover& a = movers[m];
+  // The cells of the level are far more than the caches hold: each query asks for its cells'
+  // starts some queries ahead, and for their entries once the starts are in.
+  queries_.clear();
+  for (const std::uint32_t m : sweep_) queries_.push_back(cellsOf(movers[m].bounds));
+  constexpr std::size_t kAhead = 4;
+  for (std::size_t k = 0; k < std::min(2 * kAhead, queries_.size()); ++k)
+    prefetchStarts(queries_[k]);
+  for (std::size_t k = 0; k < std::min(kAhead, queries_.size()); ++k) prefetchEntries(queries_[k]);
+
+  for (std::size_t k = 0; k < sweep_.size(); ++k) {
+    if (k + 2 * kAhead < queries_.size()) prefetchStarts(queries_[k + 2 * kAhead]);
+    if (k + kAhead < queries_.size()) prefetchEntries(queries_[k + kAhead]);
+    const Mover& a = movers[sweep_[k]];
     if (++query_ == 0) {  // wrapped round: old marks could pass for this query's
       std::fill(seen_.begin(), seen_.end(), 0);
       query_ = 1;
@@ -268,22 +312,41 @@ void BroadPhase::findPairs(std::span<const Mover> movers, std::vector<Pair>& out
       const Still& s = still_[id];
       if ((a.trigger || s.trigger) && a.bounds.overlaps(s.bounds)) pair(a.id, id);
     };
-    const CellRange r = cellsOf(a.bounds);
+    const CellRange& r = queries_[k];
     if (r.count() > kMaxCellsPerQuery) {
       for (const std::uint32_t id : ids_) test(id);
       continue;
     }
-    eachCell(r, [&](std::uint32_t b) {
-      for (std::uint32_t e = bucketStart_[b]; e < bucketStart_[b + 1]; ++e) {
+    // Entries are tested without a branch each, their ids noted as candidates: whether one
+    // overlaps is close to a coin toss, and mispredicting it cost more than the test.
+    std::size_t found = 0;
+    auto scan = [&](std::uint32_t from, std::uint32_t to) {
+      if (candidates_.size() < found + (to - from)) candidates_.resize(found + (to - from));
+      for (std::uint32_t e = from; e < to; ++e) {
         const Entry& entry = bucketItems_[e];
-        if ((a.trigger || entry.trigger) && a.bounds.overlaps(entry.bounds)) {
-          // A collider in several cells is met several times.
-          if (seen_[entry.id] == q) continue;
-          seen_[entry.id] = q;
-          pair(a.id, entry.id);
+        candidates_[found] = entry.id;
+        found += static_cast<std::size_t>((a.trigger | entry.trigger) &
+                                          overlapsBranchless(a.bounds, entry.bounds));
+      }
+    };
+    for (std::int32_t u = r.u0; u <= r.u1; ++u) {
+      const std::uint32_t first = bucketOf(u, r.v0), last = bucketOf(u, r.v1);
+      if (dense_ && last >= first && last - first == static_cast<std::uint32_t>(r.v1 - r.v0)) {
+        scan(bucketStart_[first], bucketStart_[last + 1]);  // the row's cells lie side by side
+      } else {
+        for (std::int32_t v = r.v0; v <= r.v1; ++v) {
+          const std::uint32_t b = bucketOf(u, v);
+          scan(bucketStart_[b], bucketStart_[b + 1]);
         }
       }
-    });
+    }
+    for (std::size_t i = 0; i < found; ++i) {
+      const std::uint32_t id = candidates_[i];
+      // A collider in several cells is met several times.
+      if (seen_[id] == q) continue;
+      seen_[id] = q;
+      pair(a.id, id);
+    }
     for (const std::uint32_t id : large_) test(id);
     for (const std::uint32_t id : loose_) test(id);
   }

@@ -72,6 +72,8 @@ class BroadPhase {
   std::uint32_t bucketOf(std::int32_t u, std::int32_t v) const;
   template <class Fn>
   void eachCell(const CellRange& r, Fn&& fn) const;
+  void prefetchStarts(const CellRange& r) const;
+  void prefetchEntries(const CellRange& r) const;
   // Points the entries a gridded still collider left in its cells at `to` (kNone: empties them).
   void retarget(std::uint32_t id, std::uint32_t to);
   void takeOut(std::uint32_t id);  // from the grid, the large or the loose list
@@ -97,8 +99,10 @@ class BroadPhase {
   bool dense_ = false;
   std::int32_t firstU_ = 0, firstV_ = 0, rowLength_ = 1;
   std::vector<std::uint32_t> bucketStart_, cursor_;
-  std::vector<Entry> bucketItems_;  // ordered by cell
-  std::vector<CellRange> ranges_;   // scratch for a build
+  std::vector<Entry> bucketItems_;         // ordered by cell
+  std::vector<CellRange> ranges_;          // scratch for a build
+  std::vector<CellRange> queries_;         // the movers' cells, in sweep order
+  std::vector<std::uint32_t> candidates_;  // of one query
 
   std::vector<std::uint32_t> moverIds_, lastMoverIds_;
   std::vector<std::uint32_t> sweep_;  // places in the movers' list, in order along axisU_

@@ -44,6 +44,8 @@ void PhysicsSystem::add(Collider& c) {
   c.reportedBadShape_ = false;
   colliders_.push_back(&c);
   kept_.emplace_back();
+  kept_.back().id = c.id_;
+  pending_.push_back(0);
   if (c.moving) {
     movingFields_.push_back(&c);
     moversChanged_ = true;
@@ -78,6 +80,7 @@ void PhysicsSystem::remove(Collider& c) {
   }
   colliders_.pop_back();
   kept_.pop_back();
+  pending_.pop_back();  // all clear outside a refresh
   c.system_ = nullptr;
   c.id_ = 0;
 }
@@ -124,8 +127,8 @@ void PhysicsSystem::place(std::uint32_t slot) {
   Kept& k = kept_[slot];
   const bool moving = k.finite && k.mover;
   if (moving) {
-    broadPhase_.removeStill(slot);
     if (k.movingAt == kNone) {
+      broadPhase_.removeStill(slot);
       k.movingAt = static_cast<std::uint32_t>(moving_.size());
       moving_.push_back(slot);
     }
@@ -168,14 +171,20 @@ void PhysicsSystem::redo(std::uint32_t slot, std::uint8_t what) {
   }
   k.trigger = c.isTrigger;
   k.moving = c.moving;
-  if (what & kMover) k.mover = moverOf(c);
+  if (what & kMover) {
+    k.mover = moverOf(c);
+    k.group =
+        k.mover
+            ? static_cast<std::uint32_t>(std::lower_bound(marked_.begin(), marked_.end(), k.mover) -
+                                         marked_.begin() + 1)
+            : 0;
+  }
   place(slot);
 }
 
 void PhysicsSystem::later(std::uint32_t slot, std::uint8_t what) {
-  Kept& k = kept_[slot];
-  if (!k.pending) todo_.push_back(slot);
-  k.pending |= what;
+  if (!pending_[slot]) todo_.push_back(slot);
+  pending_[slot] |= what;
 }
 
 void PhysicsSystem::checkFields() {
@@ -228,9 +237,16 @@ void PhysicsSystem::refreshNow() {
   for (SceneObject* o : posed_)
     eachColliderAtOrBelow(*o, [&](Collider& c) { later(c.slot_, kShape | kMover); });
 
-  for (const std::uint32_t slot : todo_) {
-    const std::uint8_t what = kept_[slot].pending;
-    kept_[slot].pending = 0;
+  for (std::size_t i = 0; i < todo_.size(); ++i) {
+    if (i + 4 < todo_.size()) {
+      const char* ahead = reinterpret_cast<const char*>(&kept_[todo_[i + 4]]);
+      __builtin_prefetch(ahead, 1);
+      __builtin_prefetch(ahead + 64, 1);
+      __builtin_prefetch(ahead + 128, 1);
+    }
+    const std::uint32_t slot = todo_[i];
+    const std::uint8_t what = pending_[slot];
+    pending_[slot] = 0;
     if (!everyMover)
       redo(slot, what);
     else if (what & kShape)
@@ -244,14 +260,21 @@ void PhysicsSystem::refreshNow() {
 void PhysicsSystem::lateUpdate(World&) {
   refresh();
   moverItems_.clear();
-  for (const std::uint32_t slot : moving_) {
+  for (std::size_t i = 0; i < moving_.size(); ++i) {
+    // The moving ones are scattered through kept_: ask for them some way ahead.
+    if (i + 8 < moving_.size()) {
+      const char* ahead = reinterpret_cast<const char*>(&kept_[moving_[i + 8]]);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + 64);
+      __builtin_prefetch(ahead + 128);
+    }
+    const std::uint32_t slot = moving_[i];
     Kept& k = kept_[slot];
     k.move = k.hasLast ? k.shape.center - k.lastCenter : glm::vec3(0.0f);
     k.lastCenter = k.shape.center;
     k.hasLast = true;
-    const auto group = static_cast<std::uint32_t>(
-        std::lower_bound(marked_.begin(), marked_.end(), k.mover) - marked_.begin() + 1);
-    moverItems_.push_back({k.bounds.merged(k.bounds.translated(-k.move)), slot, group, k.trigger});
+    moverItems_.push_back(
+        {k.bounds.merged(k.bounds.translated(-k.move)), slot, k.group, k.trigger});
   }
   broadPhase_.findPairs(moverItems_, pairs_);
 
@@ -261,7 +284,7 @@ void PhysicsSystem::lateUpdate(World&) {
     const Kept& b = kept_[j];
     const std::optional<float> when = physics::firstTouch(a.shape, b.shape, a.move - b.move);
     if (!when) continue;
-    const std::uint64_t ia = colliders_[i]->id_, ib = colliders_[j]->id_;
+    const std::uint64_t ia = a.id, ib = b.id;
     contacts_.push_back({{std::min(ia, ib), std::max(ia, ib)},
                          *when,
                          glm::distance(a.shape.center, b.shape.center),

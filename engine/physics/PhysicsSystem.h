@@ -78,6 +78,8 @@ class PhysicsSystem : public System {
     glm::vec3 move{0.0f};        // path of the centre over this pass; zero unless moving
     glm::vec3 lastCenter{0.0f};  // at the end of the last pass in which it was moving
     SceneObject* mover = nullptr;
+    std::uint64_t id = 0;     // the collider's
+    std::uint32_t group = 0;  // the mover's place in marked_ plus one; 0 with no mover
     glm::vec3 size{0.0f}, center{0.0f};
     float radius = 0.0f;
     ColliderShape form = ColliderShape::Box;
@@ -112,6 +114,7 @@ class PhysicsSystem : public System {
   World& world_;
   std::vector<Collider*> colliders_;
   std::vector<Kept> kept_;
+  std::vector<std::uint8_t> pending_;  // per slot, Redo flags during a refresh
   std::vector<std::uint32_t> moving_;  // slots of the colliders with a mover
   std::vector<Mover*> movers_;
   std::vector<Collider*> movingFields_;  // colliders with `moving` set
