@@ -59,9 +59,9 @@ void BroadPhase::eachCell(const CellRange& r, Fn&& fn) const {
 }
 
 void BroadPhase::dropFrom(std::vector<std::uint32_t>& list, std::uint32_t id) {
-  const auto it = std::find(list.begin(), list.end(), id);
-  if (it == list.end()) return;
-  *it = list.back();
+  const std::uint32_t at = still_[id].listAt;
+  list[at] = list.back();
+  still_[list[at]].listAt = at;
   list.pop_back();
 }
 
@@ -108,6 +108,7 @@ void BroadPhase::setStill(std::uint32_t id, const Aabb& bounds, bool trigger) {
   s.bounds = bounds;
   s.trigger = trigger;
   s.place = Place::Loose;
+  s.listAt = static_cast<std::uint32_t>(loose_.size());
   loose_.push_back(id);
 }
 
@@ -134,10 +135,10 @@ void BroadPhase::renumber(std::uint32_t from, std::uint32_t to) {
       retarget(from, to);
       break;
     case Place::Large:
-      std::replace(large_.begin(), large_.end(), from, to);
+      large_[s.listAt] = to;
       break;
     case Place::Loose:
-      std::replace(loose_.begin(), loose_.end(), from, to);
+      loose_[s.listAt] = to;
       break;
   }
 }
@@ -185,6 +186,7 @@ void BroadPhase::buildGrid() {
     const Aabb& b = s.bounds;
     if (b.max[axisU_] - b.min[axisU_] > wide || b.max[axisV_] - b.min[axisV_] > wide) {
       s.place = Place::Large;
+      s.listAt = static_cast<std::uint32_t>(large_.size());
       large_.push_back(id);
       continue;
     }
@@ -356,7 +358,7 @@ void BroadPhase::findPairs(std::span<const Mover> movers, std::vector<Pair>& out
     for (std::size_t j = i + 1;
          j < sweep_.size() && movers[sweep_[j]].bounds.min[axis] <= a.bounds.max[axis]; ++j) {
       const Mover& b = movers[sweep_[j]];
-      if ((a.trigger || b.trigger) && a.group != b.group && a.bounds.overlaps(b.bounds))
+      if ((a.trigger | b.trigger) & (a.group != b.group) & overlapsBranchless(a.bounds, b.bounds))
         pair(a.id, b.id);
     }
   }

@@ -56,7 +56,8 @@ class BroadPhase {
   enum class Place : std::uint8_t { Grid, Large, Loose };
   struct Still {
     Aabb bounds;
-    std::uint32_t at = kNone;  // place in ids_
+    std::uint32_t at = kNone;      // place in ids_
+    std::uint32_t listAt = kNone;  // place in large_ or loose_
     Place place = Place::Loose;
     bool trigger = false;
   };
@@ -78,7 +79,7 @@ class BroadPhase {
   void retarget(std::uint32_t id, std::uint32_t to);
   void takeOut(std::uint32_t id);  // from the grid, the large or the loose list
   void buildGrid();
-  static void dropFrom(std::vector<std::uint32_t>& list, std::uint32_t id);
+  void dropFrom(std::vector<std::uint32_t>& list, std::uint32_t id);
 
   std::vector<Still> still_;        // by id
   std::vector<std::uint32_t> ids_;  // the still ones, in no order

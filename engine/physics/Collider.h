@@ -87,7 +87,7 @@ struct Codec<ColliderField<T, B>> {
 // enabled Mover, or an enabled Collider with `moving` set. The nearest such object is the
 // collider's mover; it hears the collider's contacts as well. Colliders with the same mover
 // are one rigid thing and never touch each other.
-class Collider : public Component {
+class Collider final : public Component {
  public:
   Collider() = default;
   ~Collider() override;

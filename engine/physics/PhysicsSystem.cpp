@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
+#include <typeinfo>
 
 #include "engine/core/SceneObject.h"
 #include "engine/log/Log.h"
@@ -106,8 +107,12 @@ void PhysicsSystem::eachColliderAtOrBelow(SceneObject& top, Fn&& fn) {
   while (!walk_.empty()) {
     SceneObject* o = walk_.back();
     walk_.pop_back();
-    for (std::size_t i = 0; i < o->componentCount(); ++i)
-      if (auto* c = dynamic_cast<Collider*>(o->component(i)); c && c->system_ == this) fn(*c);
+    for (std::size_t i = 0; i < o->componentCount(); ++i) {
+      Component* c = o->component(i);
+      // Collider is final: its type alone tells, without a cast's walk of the class tree.
+      if (typeid(*c) == typeid(Collider) && static_cast<Collider*>(c)->system_ == this)
+        fn(*static_cast<Collider*>(c));
+    }
     for (std::size_t i = 0; i < o->childCount(); ++i) walk_.push_back(o->child(i));
   }
 }
@@ -232,25 +237,23 @@ void PhysicsSystem::refreshNow() {
   }
 
   // A pose change moves the object and everything below it; re-parenting lists the object
-  // too, which may give the colliders below a new mover.
+  // too, which may give the colliders below a new mover. Each collider is worked out as soon
+  // as it is found, while its object is still in the cache, and once however often it is met.
+  const std::uint8_t mover = everyMover ? 0 : kMover;  // all found again below if so
   world_.poseChanges().take(posed_);
   for (SceneObject* o : posed_)
-    eachColliderAtOrBelow(*o, [&](Collider& c) { later(c.slot_, kShape | kMover); });
-
-  for (std::size_t i = 0; i < todo_.size(); ++i) {
-    if (i + 4 < todo_.size()) {
-      const char* ahead = reinterpret_cast<const char*>(&kept_[todo_[i + 4]]);
-      __builtin_prefetch(ahead, 1);
-      __builtin_prefetch(ahead + 64, 1);
-      __builtin_prefetch(ahead + 128, 1);
-    }
-    const std::uint32_t slot = todo_[i];
+    eachColliderAtOrBelow(*o, [&](Collider& c) {
+      const std::uint8_t what = pending_[c.slot_];
+      if (what & kDone) return;
+      if (!what) todo_.push_back(c.slot_);
+      redo(c.slot_, static_cast<std::uint8_t>((what & mover) | kShape | mover));
+      pending_[c.slot_] = kDone;
+    });
+  // What the field check asked for and no pose change did.
+  for (const std::uint32_t slot : todo_) {
     const std::uint8_t what = pending_[slot];
     pending_[slot] = 0;
-    if (!everyMover)
-      redo(slot, what);
-    else if (what & kShape)
-      redo(slot, kShape);
+    if (!(what & kDone)) redo(slot, static_cast<std::uint8_t>(what & (kShape | mover)));
   }
   if (everyMover)
     for (std::uint32_t slot = 0; slot < colliders_.size(); ++slot) redo(slot, kMover);
@@ -279,7 +282,17 @@ void PhysicsSystem::lateUpdate(World&) {
   broadPhase_.findPairs(moverItems_, pairs_);
 
   contacts_.clear();
-  for (const auto& [i, j] : pairs_) {
+  for (std::size_t p = 0; p < pairs_.size(); ++p) {
+    // The still one of a pair is anywhere in kept_: ask for it a few pairs ahead.
+    if (p + 4 < pairs_.size()) {
+      const char* ahead = reinterpret_cast<const char*>(&kept_[pairs_[p + 4].first]);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + 64);
+      ahead = reinterpret_cast<const char*>(&kept_[pairs_[p + 4].second]);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + 64);
+    }
+    const auto [i, j] = pairs_[p];
     const Kept& a = kept_[i];
     const Kept& b = kept_[j];
     const std::optional<float> when = physics::firstTouch(a.shape, b.shape, a.move - b.move);

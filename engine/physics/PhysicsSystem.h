@@ -90,7 +90,7 @@ class PhysicsSystem : public System {
     std::uint8_t pending = 0;        // of the Redo flags, during a refresh
     std::uint32_t movingAt = kNone;  // place in moving_
   };
-  enum Redo : std::uint8_t { kShape = 1, kMover = 2 };
+  enum Redo : std::uint8_t { kShape = 1, kMover = 2, kDone = 4 };
   struct Contact {
     PairKey key;
     float when;  // 0..1 along the frame's motion
