@@ -126,7 +126,14 @@ void Recorder::record(const InputEvent& event) {
     beforeStart_.push_back(event);
     return;
   }
-  pending_.push_back({pointer_.settledThrough() + 1, event});
+  const std::int64_t frame = pointer_.settledThrough() + 1;
+  // A source the pointer polls as it settles (a script) pushes inside the frame that sees it:
+  // kept for the next one, a replay would hand it over a frame late.
+  if (inFrame_ && frame <= frames_) {
+    current_.events.push_back(event);
+    return;
+  }
+  pending_.push_back({frame, event});
 }
 
 void Recorder::beginFrame(float dt) {
@@ -136,6 +143,7 @@ void Recorder::beginFrame(float dt) {
     headerWritten_ = true;
   }
   ++frames_;
+  inFrame_ = true;
   current_ = Frame{};
   current_.dt = dt;
   std::size_t taken = 0;
@@ -159,6 +167,7 @@ void Recorder::flushFold() {
 
 void Recorder::endFrame() {
   if (finished_ || !headerWritten_) return;
+  inFrame_ = false;
   const bool sameStep = current_.dt == lastDt_;
   if (sameStep && current_.events.empty() && current_.answers.empty()) {
     if (++fold_ >= kFoldMax) flushFold();

@@ -104,6 +104,7 @@ class Recorder : public InputRecorder {
   bool started_ = false;
   bool headerWritten_ = false;
   bool finished_ = false;
+  bool inFrame_ = false;  // between beginFrame and endFrame
   std::vector<InputEvent> beforeStart_;
   std::vector<Pending> pending_;
   Frame current_;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/input/ScriptedPointer.h"
 #include "engine/record/Recorder.h"
 #include "engine/record/Recording.h"
 #include "tests/support/TempDir.h"
@@ -152,6 +153,44 @@ TEST(Recording, AnInputBelongsToTheFirstFrameThatSeesIt) {
   EXPECT_EQ(read.recording->frames[0].events[0].pointer.kind, PointerEvent::Kind::Down);
   ASSERT_EQ(read.recording->frames[1].events.size(), 1u);
   EXPECT_EQ(read.recording->frames[1].events[0].pointer.kind, PointerEvent::Kind::Up);
+}
+
+// A source the pointer polls as it settles a frame (a script) is seen by that very frame, so its
+// events belong to it: a replay that handed them over a frame later would shift the whole session
+// by a frame, and what happens in it against outside answers that keep their frames.
+TEST(Recording, AScriptedPressBelongsToTheFrameThatPolledIt) {
+  engine::World world;
+  auto& p = world.system<engine::Pointer>();
+  auto script = engine::ScriptedPointer::fromJson(
+      nlohmann::json::parse(R"([{"frame": 3, "action": "tap", "at": [10, 10]}])"), "t.json");
+  ASSERT_TRUE(script.script) << script.error;
+  p.addSource(std::move(script.script));
+  TextSink sink;
+  rec::Header h;
+  h.version = kVersion;
+  rec::Recorder r(h, p, sink);
+  r.install();
+  r.started();
+  int pressedIn = 0;
+  for (int frame = 1; frame <= 5; ++frame) {
+    r.beginFrame(1.0f / 60.0f);
+    world.step(1.0f / 60.0f);
+    if (p.down()) pressedIn = frame;
+    r.endFrame();
+  }
+  r.finish({});
+  ASSERT_EQ(pressedIn, 3);
+  const auto read = rec::parseRecording(sink.text, "t.rec", kVersion);
+  ASSERT_TRUE(read.recording) << read.error;
+  int frame = 0;
+  for (const rec::Frame& f : read.recording->frames) {
+    const int first = frame + 1;  // a folded run's events are its first frame's
+    frame += static_cast<int>(f.repeat);
+    if (!f.events.empty()) {
+      EXPECT_EQ(first, pressedIn) << sink.text;
+      EXPECT_EQ(f.events.front().pointer.kind, PointerEvent::Kind::Down);
+    }
+  }
 }
 
 TEST(Recording, BrokenOrHostileFilesAreRefusedNamingTheLine) {
