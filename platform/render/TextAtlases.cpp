@@ -1,5 +1,6 @@
 // Fonts and their glyph atlases: the regular, bold and icon faces, and one atlas texture per
-// face and baked size in use, the least recently used dropped when there are too many.
+// face and baked size in use, the least recently used dropped when there are too many (never one
+// the frame being drawn uses).
 #include <algorithm>
 
 #include "engine/log/Log.h"
@@ -61,10 +62,13 @@ const AtlasEntry* Renderer::State::atlasFor(const text::Font& font, int pixels) 
       return a.atlas ? &a : nullptr;
     }
   }
-  if (int(atlases.size()) >= kMaxAtlases) {
+  // An atlas this frame has drawn with has quads waiting for its texture: only atlases the frame
+  // has not asked for go, and a frame that uses more sizes keeps them all until the next.
+  while (int(atlases.size()) >= kMaxAtlases) {
     auto oldest =
         std::min_element(atlases.begin(), atlases.end(),
                          [](const auto& a, const auto& b) { return a.lastUsed < b.lastUsed; });
+    if (oldest->lastUsed >= frame) break;
     atlases.erase(oldest);
   }
   AtlasEntry entry;

@@ -418,6 +418,32 @@ TEST_F(RenderTest, UiTextInksItsBoxOnlyAndHonoursAlignmentAndWeight) {
   EXPECT_GT(bold, regular * 11 / 10);
 }
 
+// More text sizes in one frame than the renderer keeps atlases for: every label still shows,
+// since an atlas the frame has drawn with is not dropped before the frame is drawn.
+TEST_F(RenderTest, AFrameOfMoreTextSizesThanAtlasesKeptShowsEveryLabel) {
+  const CanvasMapping canvas = CanvasMapping::forViewport({kWidth, kHeight});
+  std::vector<int> pixels;
+  for (int p = 6; p <= 24; ++p) pixels.push_back(p);
+  for (int p : {26, 28, 30, 32, 35}) pixels.push_back(p);
+  FrameData f = scene();
+  std::vector<Rect> rects;
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    UiText label;
+    label.rect = {float(i % 4) * 320.0f, float(i / 4) * 120.0f, 320, 120};
+    label.text = "Ag";
+    label.fontSize = float(pixels[i]) / canvas.scale;
+    label.color = {1, 1, 1, 1};
+    rects.push_back(label.rect);
+    f.ui.push_back(label);
+  }
+  for (int round = 0; round < 2; ++round) {  // baked in the first frame, kept or not in the next
+    SCOPED_TRACE(round);
+    const engine::Picture picture = draw(f);
+    for (std::size_t i = 0; i < rects.size(); ++i)
+      EXPECT_GT(inkOf(picture, rects[i], canvas).inside, 0) << pixels[i] << " px";
+  }
+}
+
 TEST_F(RenderTest, IconsInkTheirBoxAndDifferByName) {
   const Rect rect{600, 300, 80, 80};
   const CanvasMapping canvas = CanvasMapping::forViewport({kWidth, kHeight});
