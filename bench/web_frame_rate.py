@@ -14,6 +14,7 @@ import gzip
 import json
 import os
 import re
+import shutil
 import statistics
 import sys
 import tempfile
@@ -36,6 +37,23 @@ for name in ("fletch.wasm", "fletch.data", "fletch.js"):
     raw = open(os.path.join(site, name), "rb").read()
     print("%-12s %6.2f MB, %5.2f MB gzipped" % (name, len(raw) / 1e6, len(gzip.compress(raw, 9)) / 1e6))
 print("load average %.1f" % os.getloadavg()[0])
+
+
+def launcher_for_our_cores():
+    """SwiftShader starts a drawing thread per CPU the machine has online, not per CPU this
+    process may use: pinned to two cores of a big machine it runs a dozen threads there, which
+    win it a larger share of the two cores than a two-core player's browser gets (two fifths
+    more frames in play). As root, the browser is run where the list of online CPUs is as long as ours."""
+    ours = len(os.sched_getaffinity(0))
+    if ours >= (os.cpu_count() or ours):
+        return (), "as many as the machine has"
+    if os.geteuid() != 0 or not shutil.which("unshare"):
+        return (), "%d, the machine's (as root it would be %d, the cores we may use)" % (os.cpu_count(), ours)
+    online = os.path.join(tempfile.mkdtemp(prefix="fletch-bench-cpus-"), "online")
+    with open(online, "w") as f:
+        f.write("0-%d\n" % (ours - 1) if ours > 1 else "0\n")
+    return ("unshare", "--mount", "sh", "-c",
+            'mount --bind "$0" /sys/devices/system/cpu/online && exec "$@"', online), "%d, the cores we may use" % ours
 
 
 def game_frames(browser):
@@ -70,10 +88,12 @@ def settle(browser):
     browser.frames(5)
 
 
+launcher, threads = launcher_for_our_cores()
+print("SwiftShader's drawing threads: " + threads)
 server = cdp.SiteServer(site)
 try:
     for quality in qualities:
-        browser = cdp.Browser(tempfile.mkdtemp(prefix="fletch-bench-"))
+        browser = cdp.Browser(tempfile.mkdtemp(prefix="fletch-bench-"), launcher)
         try:
             browser.call("Emulation.setDeviceMetricsOverride", width=WIDTH, height=HEIGHT,
                          deviceScaleFactor=1, mobile=False)

@@ -54,15 +54,16 @@ def chromium_flags():
 
 
 class Browser:
-    """One headless Chromium with its own profile folder and one page."""
+    """One headless Chromium with its own profile folder and one page; `launcher` is a command
+    that runs it (its arguments follow)."""
 
-    def __init__(self, profile):
+    def __init__(self, profile, launcher=()):
         self.profile = profile
         port_file = os.path.join(profile, "DevToolsActivePort")
         if os.path.exists(port_file):
             os.remove(port_file)
         self.proc = subprocess.Popen(
-            [shutil.which("chromium") or "/usr/bin/chromium", *chromium_flags(),
+            [*launcher, shutil.which("chromium") or "/usr/bin/chromium", *chromium_flags(),
              "--user-data-dir=" + profile, "--remote-debugging-port=0", "about:blank"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.time() + 60
